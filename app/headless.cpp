@@ -1,0 +1,36 @@
+#include "app/headless.hpp"
+
+#include "compiler/compile.hpp"
+#include "compiler/text_file.hpp"
+
+#include <iostream>
+
+namespace zeq::app {
+
+std::string role_summary(const CompileResult& result) {
+  std::string out = "직종 " + std::to_string(result.roles.size()) + "개 · 규칙 " + std::to_string(result.rule_count) + "개\n";
+  for (const auto& role : result.roles) {
+    out += "  " + text_of(role.icon) + " " + text_of(role.name) + " (" + role.domain + ") — " +
+           std::to_string(role.skills.size()) + "스킬\n";
+  }
+  return out;
+}
+
+int run_headless(const Options& opts, const std::filesystem::path& data_root) {
+  const Profile profile{opts.platform, opts.monetized, opts.accounts, opts.backend, opts.multiplayer};
+  const std::string& name = opts.name;
+
+  const CompileResult result = compiler::compile_env(profile, name, data_root);
+  std::cout << role_summary(result) << std::flush;
+
+  if (!opts.target.empty()) {
+    const std::filesystem::path target(std::u8string(opts.target.begin(), opts.target.end()));
+    const auto written = compiler::write_env(target, result);
+    std::string line = "작성: ";
+    for (std::size_t i = 0; i < written.size(); ++i) line += (i ? ", " : "") + written[i];
+    std::cout << line << " → " << opts.target << "\n" << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace zeq::app

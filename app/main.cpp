@@ -1,0 +1,39 @@
+// zeq-env: the environment compiler's entry point. One road per run: the update
+// report, the window, or the headless compile.
+#include "app/cli.hpp"
+#include "app/headless.hpp"
+#include "platform/platform.hpp"
+
+#include <exception>
+#include <iostream>
+
+namespace zeq::app {
+
+int run(std::vector<std::string> args) {
+  auto parsed = parse_options(std::move(args));
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options& opts = std::get<Options>(parsed);
+
+  if (opts.check_update) {
+    std::cerr << "zeq-env: 업데이트 확인은 아직 이 빌드에 없습니다.\n";
+    return 3;
+  }
+  if (!opts.headless) {
+    std::cerr << "zeq-env: 창 모드는 아직 이 빌드에 없습니다. --headless 로 실행하세요.\n";
+    return 3;
+  }
+  try {
+    return run_headless(opts, platform::data_root());
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "zeq-env: 오류: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace zeq::app
+
+int main(int argc, char** argv) {
+  zeq::platform::init_console();
+  return zeq::app::run(zeq::platform::command_line_arguments(argc, argv));
+}
