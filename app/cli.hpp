@@ -21,6 +21,6 @@ struct Options {
 
 // The options, or the exit status when parsing ended the run: 0 after the help output
 // (on standard output), 2 after a usage error (usage line and message on standard error).
-std::variant<Options, int> parse_options(std::vector<std::string> args);
+std::variant<Options, int> parse_options(const std::vector<std::string>& args);
 
 }  // namespace zeq::app

@@ -9,8 +9,8 @@
 
 namespace zeq::app {
 
-int run(std::vector<std::string> args) {
-  auto parsed = parse_options(std::move(args));
+int run(const std::vector<std::string>& args) {
+  auto parsed = parse_options(args);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& opts = std::get<Options>(parsed);
 
