@@ -68,8 +68,10 @@ Normalized normalize_arguments(const std::vector<std::string>& args) {
     const LongOption* match = nullptr;
     std::vector<const LongOption*> prefixed;
     for (const auto& opt : LONG_OPTIONS) {
-      if (opt.name == given) match = &opt;
-      else if (!given.empty() && opt.name.starts_with(given)) prefixed.push_back(&opt);
+      if (opt.name == given)
+        match = &opt;
+      else if (!given.empty() && opt.name.starts_with(given))
+        prefixed.push_back(&opt);
     }
     if (!match && prefixed.size() == 1) match = prefixed.front();
     if (!match) {

@@ -8,7 +8,8 @@
 namespace zeq::app {
 
 std::string role_summary(const CompileResult& result) {
-  std::string out = "직종 " + std::to_string(result.roles.size()) + "개 · 규칙 " + std::to_string(result.rule_count) + "개\n";
+  std::string out =
+      "직종 " + std::to_string(result.roles.size()) + "개 · 규칙 " + std::to_string(result.rule_count) + "개\n";
   for (const auto& role : result.roles) {
     out += "  " + text_of(role.icon) + " " + text_of(role.name) + " (" + role.domain + ") — " +
            std::to_string(role.skills.size()) + "스킬\n";

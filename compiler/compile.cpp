@@ -36,7 +36,8 @@ std::vector<std::string> write_env(const fs::path& target, const CompileResult& 
     const fs::path file = target / fs::path(std::u8string(relative.begin(), relative.end()));
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (ec) throw std::runtime_error(path_text(file.parent_path()) + ": 폴더를 만들 수 없습니다 (" + ec.message() + ")");
+    if (ec)
+      throw std::runtime_error(path_text(file.parent_path()) + ": 폴더를 만들 수 없습니다 (" + ec.message() + ")");
     if (fs::exists(file, ec)) {
       fs::path backup = file;
       backup += ".bak";

@@ -22,10 +22,12 @@ class DataRoot : public ::testing::Test {
     put("config/roles.json", R"({"domains": {"common": {"roles": [{"name": "기획", "icon": "🧭",
       "skills": [{"skill": "prd", "name": "요구사항"}, {"skill": "ui"}]}]},
       "cross": {"roles": [{"id": "x-release", "name": "출시", "icon": "🚀", "skills": []}]}}})");
-    put("config/rules.yaml", "rules:\n  - {id: a, level: user, rule: 규칙 A, why: 이유}\n"
-                             "  - {id: b, level: project, engine: web, rule: 웹 규칙}\n");
+    put("config/rules.yaml",
+        "rules:\n  - {id: a, level: user, rule: 규칙 A, why: 이유}\n"
+        "  - {id: b, level: project, engine: web, rule: 웹 규칙}\n");
     put("config/settings-atoms.yaml", "atoms:\n  - {kind: deny, value: Read(./.env)}\n");
-    put("40_Skills/registry.yaml", "skills:\n  - {id: ui, ecosystem: 'delegate:frontend-design@claude-plugins-official'}\n");
+    put("40_Skills/registry.yaml",
+        "skills:\n  - {id: ui, ecosystem: 'delegate:frontend-design@claude-plugins-official'}\n");
   }
   void TearDown() override { fs::remove_all(root); }
 

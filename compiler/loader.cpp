@@ -1,8 +1,8 @@
 #include "compiler/loader.hpp"
 
 #include "compiler/olvek.hpp"
-#include "compiler/rules.hpp"
 #include "compiler/roles.hpp"
+#include "compiler/rules.hpp"
 #include "compiler/shape.hpp"
 #include "compiler/text_file.hpp"
 
@@ -71,8 +71,8 @@ LoadedData _load(const fs::path& root) {
   LoadedData data;
   data.blueprint = parse_json_file(read_text_file(root / ROLES_FILE, ROLES_FILE), ROLES_FILE);
   if (!data.blueprint.is_object())
-    throw std::runtime_error(std::string(ROLES_FILE) + ": 최상위가 맵이어야 합니다 (지금: " +
-                             data.blueprint.type_name() + ")");
+    throw std::runtime_error(std::string(ROLES_FILE) +
+                             ": 최상위가 맵이어야 합니다 (지금: " + data.blueprint.type_name() + ")");
   data.rules = list_of_maps(load_yaml_map(root, RULES_FILE), "rules", RULES_FILE);
   data.atoms = list_of_maps(load_yaml_map(root, ATOMS_FILE), "atoms", ATOMS_FILE);
   std::error_code ec;

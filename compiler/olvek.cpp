@@ -20,7 +20,9 @@ std::string where(const YAML::Mark& mark) {
   return " (줄 " + std::to_string(mark.line + 1) + ", 열 " + std::to_string(mark.column + 1) + ")";
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool all_of(std::string_view s, bool (*pred)(char)) {
   if (s.empty()) return false;
@@ -80,8 +82,7 @@ Value resolve_plain(const std::string& s) {
   if (s.size() > 2 && s[0] == '0' && s[1] == 'o' &&
       all_of(std::string_view(s).substr(2), [](char c) { return c >= '0' && c <= '7'; }))
     return integer(std::string_view(s).substr(2), 8, false);
-  if (s.size() > 2 && s[0] == '0' && s[1] == 'x' &&
-      all_of(std::string_view(s).substr(2), [](char c) {
+  if (s.size() > 2 && s[0] == '0' && s[1] == 'x' && all_of(std::string_view(s).substr(2), [](char c) {
         return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
       }))
     return integer(std::string_view(s).substr(2), 16, false);

@@ -7,19 +7,47 @@
 namespace zeq::olvek {
 namespace {
 
-Value scalar(const std::string& yaml_value) { return load_yaml("v: " + yaml_value + "\n")["v"]; }
+Value scalar(const std::string& yaml_value) {
+  return load_yaml("v: " + yaml_value + "\n")["v"];
+}
 
 TEST(Olvek, PlainScalarsFollowTheCoreSchema) {
   const std::vector<std::pair<std::string, Value>> cases = {
-      {"null", nullptr}, {"Null", nullptr}, {"NULL", nullptr}, {"~", nullptr}, {"", nullptr},
-      {"nULL", "nULL"}, {"true", true}, {"True", true}, {"TRUE", true}, {"false", false},
-      {"tRUE", "tRUE"}, {"yes", "yes"}, {"on", "on"}, {"no", "no"},
-      {"12", 12}, {"+12", 12}, {"-3", -3}, {"012", 12}, {"0o17", 15}, {"0x1F", 31},
-      {"0b11", "0b11"}, {"1_000", "1_000"}, {"1.5", 1.5}, {"1.", 1.0}, {".5", 0.5},
-      {"-2.5e3", -2500.0}, {"1e3", 1000.0}, {"0.2.0", "0.2.0"},
+      {"null", nullptr},
+      {"Null", nullptr},
+      {"NULL", nullptr},
+      {"~", nullptr},
+      {"", nullptr},
+      {"nULL", "nULL"},
+      {"true", true},
+      {"True", true},
+      {"TRUE", true},
+      {"false", false},
+      {"tRUE", "tRUE"},
+      {"yes", "yes"},
+      {"on", "on"},
+      {"no", "no"},
+      {"12", 12},
+      {"+12", 12},
+      {"-3", -3},
+      {"012", 12},
+      {"0o17", 15},
+      {"0x1F", 31},
+      {"0b11", "0b11"},
+      {"1_000", "1_000"},
+      {"1.5", 1.5},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"-2.5e3", -2500.0},
+      {"1e3", 1000.0},
+      {"0.2.0", "0.2.0"},
       {"18446744073709551615", 18446744073709551615ULL},
-      {"'1'", "1"}, {"\"true\"", "true"}, {"'null'", "null"}, {"\"\"", ""},
-      {"plugin@market:x", "plugin@market:x"}, {"Bash(rm -rf *)", "Bash(rm -rf *)"},
+      {"'1'", "1"},
+      {"\"true\"", "true"},
+      {"'null'", "null"},
+      {"\"\"", ""},
+      {"plugin@market:x", "plugin@market:x"},
+      {"Bash(rm -rf *)", "Bash(rm -rf *)"},
   };
   for (const auto& [text, want] : cases) {
     const Value got = scalar(text);

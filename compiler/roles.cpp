@@ -63,9 +63,9 @@ std::vector<RoleEntry> roles_for(const Value& blueprint, const EcosystemMap& eco
       if (!role.is_object()) malformed(role_field, "역할 레코드는 맵이어야 합니다");
       if (domain == "cross") {
         const Value* id = find_key(role, "id");
-        const bool called = id && id->is_string() &&
-                            std::find(cross_ids.begin(), cross_ids.end(), id->get_ref<const std::string&>()) !=
-                                cross_ids.end();
+        const bool called =
+            id && id->is_string() &&
+            std::find(cross_ids.begin(), cross_ids.end(), id->get_ref<const std::string&>()) != cross_ids.end();
         if (!called) continue;
       }
       RoleEntry entry{std::string(domain), get(role, "name", ""), get(role, "icon", ""), get(role, "rank"), {}};
@@ -97,8 +97,10 @@ std::string build_setup_md(const std::vector<RoleEntry>& roles, std::string_view
     for (const auto& skill : role.skills) {
       if ((skill.verdict != "delegate" && skill.verdict != "partial") || skill.target.empty()) continue;
       auto it = std::find_if(plugins.begin(), plugins.end(), [&](const auto& p) { return p.first == skill.target; });
-      if (it == plugins.end()) plugins.emplace_back(skill.target, 1);
-      else ++it->second;
+      if (it == plugins.end())
+        plugins.emplace_back(skill.target, 1);
+      else
+        ++it->second;
     }
   }
   std::stable_sort(plugins.begin(), plugins.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -100,7 +100,8 @@ TEST(RolesFor, MalformedBlueprintNamesTheField) {
       {R"({"domains": {"web": {"roles": [{"skills": 3}]}}})", "domains.web.roles[0].skills"},
       {R"({"domains": {"web": {"roles": [{"skills": ["a"]}]}}})", "domains.web.roles[0].skills[0]"},
       {R"({"domains": {"common": {"roles": [{"skills": [{"name": "x"}]}]}}})", "domains.common.roles[0].skills[0]"},
-      {R"({"domains": {"cross": {"roles": [{"id": "x-writer", "skills": [{}]}]}}})", "domains.cross.roles[0].skills[0]"},
+      {R"({"domains": {"cross": {"roles": [{"id": "x-writer", "skills": [{}]}]}}})",
+       "domains.cross.roles[0].skills[0]"},
   };
   for (const auto& [json, field] : cases) {
     try {
@@ -111,8 +112,8 @@ TEST(RolesFor, MalformedBlueprintNamesTheField) {
     }
   }
   // A cross role that is not called for is not examined.
-  EXPECT_NO_THROW(roles_for(Value::parse(R"({"domains": {"cross": {"roles": [{"id": "x-monetization", "skills": 3}]}}})"),
-                            {}, {"web"}));
+  EXPECT_NO_THROW(roles_for(
+      Value::parse(R"({"domains": {"cross": {"roles": [{"id": "x-monetization", "skills": 3}]}}})"), {}, {"web"}));
 }
 
 RoleEntry entry(std::string domain, std::string icon, std::string name, std::vector<SkillEntry> skills) {
@@ -122,8 +123,13 @@ RoleEntry entry(std::string domain, std::string icon, std::string name, std::vec
 TEST(SetupGuide, PluginsCountedPerOccurrenceAndOrderedByCount) {
   const std::vector<RoleEntry> roles = {
       entry("common", "🧭", "기획", {{"a", "A", "delegate", "one@m"}, {"b", "B", "partial", "two@m"}}),
-      entry("web", "🖥️", "웹", {{"c", "C", "partial", "two@m"}, {"d", "D", "keep", "kept@m"}, {"e", "E", "delegate", ""},
-                              {"f", "F", "other", "x@m"}, {"g", "G", "", ""}, {"h", "H", "delegate", " lead@m"}}),
+      entry("web", "🖥️", "웹",
+            {{"c", "C", "partial", "two@m"},
+             {"d", "D", "keep", "kept@m"},
+             {"e", "E", "delegate", ""},
+             {"f", "F", "other", "x@m"},
+             {"g", "G", "", ""},
+             {"h", "H", "delegate", " lead@m"}}),
       entry("cross", "", "빈 아이콘", {}),
   };
   EXPECT_EQ(build_setup_md(roles, "데모", "web"),

@@ -99,25 +99,26 @@ std::vector<const Value*> select_rules(const Value& rules, std::string_view engi
     const Value rule_preset = get(rule, "preset");
     if (truthy(rule_preset) && rule_preset != preset) continue;
     const Value level = get(rule, "level");
-    if (is_word(level, "user") ||
-        (is_word(level, "project") && _match(get(rule, "engine", "any"), engine) &&
-         _match(get(rule, "ptype", "any"), ptype))) {
+    if (is_word(level, "user") || (is_word(level, "project") && _match(get(rule, "engine", "any"), engine) &&
+                                   _match(get(rule, "ptype", "any"), ptype))) {
       selected.push_back(&rule);
     }
   }
   return selected;
 }
 
-std::string compile_claude_md(const std::vector<const Value*>& selected, std::string_view name,
-                              std::string_view engine, std::string_view ptype) {
+std::string compile_claude_md(const std::vector<const Value*>& selected, std::string_view name, std::string_view engine,
+                              std::string_view ptype) {
   std::vector<Section> sections;
   for (const Value* rule : selected) {
     Value key = get(*rule, "category", "workflow");
     if (key.is_array() || key.is_object())
       malformed(RULES_FILE, "rules[].category", "범주는 목록이나 맵일 수 없습니다 (지금: " + text_of(key) + ")");
     auto it = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return s.key == key; });
-    if (it == sections.end()) sections.push_back({std::move(key), {rule}});
-    else it->rules.push_back(rule);
+    if (it == sections.end())
+      sections.push_back({std::move(key), {rule}});
+    else
+      it->rules.push_back(rule);
   }
   // Known categories in table order, then the others as first met.
   std::stable_sort(sections.begin(), sections.end(),

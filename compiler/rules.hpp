@@ -40,8 +40,8 @@ std::vector<const Value*> select_rules(const Value& rules, std::string_view engi
                                        const Value& preset = nullptr);
 
 // The text of CLAUDE.md for the selected rules.
-std::string compile_claude_md(const std::vector<const Value*>& selected, std::string_view name,
-                              std::string_view engine, std::string_view ptype);
+std::string compile_claude_md(const std::vector<const Value*>& selected, std::string_view name, std::string_view engine,
+                              std::string_view ptype);
 
 // The text of .claude/settings.json: the deny atoms for `scope` (a platform).
 std::string compile_settings(const Value& atoms, std::string_view scope);

@@ -12,10 +12,18 @@ TEST(Rules, MatchTable) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {R"("any")", "unity", true},      {R"("unity")", "unity", true},   {R"("web")", "unity", false},
-      {R"("Any")", "unity", false},     {R"(" any")", "unity", false},   {R"(["web", "unity"])", "unity", true},
-      {R"(["web", "any"])", "flutter", true}, {R"([])", "unity", false}, {R"(["Unity"])", "unity", false},
-      {R"(null)", "unity", false},      {R"({"any": 1})", "unity", false}, {R"(1)", "1", false},
+      {R"("any")", "unity", true},
+      {R"("unity")", "unity", true},
+      {R"("web")", "unity", false},
+      {R"("Any")", "unity", false},
+      {R"(" any")", "unity", false},
+      {R"(["web", "unity"])", "unity", true},
+      {R"(["web", "any"])", "flutter", true},
+      {R"([])", "unity", false},
+      {R"(["Unity"])", "unity", false},
+      {R"(null)", "unity", false},
+      {R"({"any": 1})", "unity", false},
+      {R"(1)", "1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(_match(Value::parse(c.v), c.want), c.match) << c.v << " " << c.want;
 }
@@ -127,7 +135,8 @@ TEST(Rules, SortingAndMarkers) {
 }
 
 TEST(Rules, NoRulesGivesThreeLines) {
-  EXPECT_EQ(compile_claude_md({}, "", "flutter", "app"), "# CLAUDE.md — \n\n> ZEQ 자동 생성 (engine=flutter, ptype=app, 규칙 0개).\n");
+  EXPECT_EQ(compile_claude_md({}, "", "flutter", "app"),
+            "# CLAUDE.md — \n\n> ZEQ 자동 생성 (engine=flutter, ptype=app, 규칙 0개).\n");
 }
 
 TEST(Rules, TrailingWhiteSpaceOfTheDocumentIsTrimmed) {

@@ -52,8 +52,10 @@ std::string with_native_line_endings(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
-    if (c == '\n') out += eol;
-    else out.push_back(c);
+    if (c == '\n')
+      out += eol;
+    else
+      out.push_back(c);
   }
   return out;
 }

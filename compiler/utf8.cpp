@@ -12,13 +12,20 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
   if (c < 0x80) return 1;
   std::size_t need;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
-  else if (c == 0xE0) need = 2, lo = 0xA0;
-  else if (c == 0xED) need = 2, hi = 0x9F;
-  else if (c >= 0xE1 && c <= 0xEF) need = 2;
-  else if (c == 0xF0) need = 3, lo = 0x90;
-  else if (c == 0xF4) need = 3, hi = 0x8F;
-  else if (c >= 0xF1 && c <= 0xF3) need = 3;
+  if (c >= 0xC2 && c <= 0xDF)
+    need = 1;
+  else if (c == 0xE0)
+    need = 2, lo = 0xA0;
+  else if (c == 0xED)
+    need = 2, hi = 0x9F;
+  else if (c >= 0xE1 && c <= 0xEF)
+    need = 2;
+  else if (c == 0xF0)
+    need = 3, lo = 0x90;
+  else if (c == 0xF4)
+    need = 3, hi = 0x8F;
+  else if (c >= 0xF1 && c <= 0xF3)
+    need = 3;
   else {
     bad = 1;
     return 0;
@@ -53,7 +60,9 @@ std::size_t invalid_utf8_at(std::string_view s) {
   return std::string_view::npos;
 }
 
-bool valid_utf8(std::string_view s) { return invalid_utf8_at(s) == std::string_view::npos; }
+bool valid_utf8(std::string_view s) {
+  return invalid_utf8_at(s) == std::string_view::npos;
+}
 
 std::string decode_utf8_lossy(std::string_view s) {
   std::string out;

@@ -1,5 +1,5 @@
-#include "compiler/utf8.hpp"
 #include "compiler/value.hpp"
+#include "compiler/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,21 @@ namespace {
 
 TEST(Value, TruthyFollowsEmptiness) {
   const std::vector<std::pair<Value, bool>> cases = {
-      {nullptr, false}, {false, false}, {0, false}, {0.0, false}, {"", false},
-      {Value::array(), false}, {Value::object(), false}, {true, true}, {-1, true},
-      {0.5, true}, {"false", true}, {" ", true}, {Value::array({0}), true},
-      {Value{{"a", nullptr}}, true}, {std::numeric_limits<double>::quiet_NaN(), true},
+      {nullptr, false},
+      {false, false},
+      {0, false},
+      {0.0, false},
+      {"", false},
+      {Value::array(), false},
+      {Value::object(), false},
+      {true, true},
+      {-1, true},
+      {0.5, true},
+      {"false", true},
+      {" ", true},
+      {Value::array({0}), true},
+      {Value{{"a", nullptr}}, true},
+      {std::numeric_limits<double>::quiet_NaN(), true},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(truthy(v), want) << v.dump();
 }
@@ -37,12 +48,25 @@ TEST(Value, KeyWordsAreExactStrings) {
 
 TEST(Value, FloatTextIsShortestRoundTripLikePythonRepr) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.3, "0.3"}, {0.30, "0.3"}, {10.0, "10.0"}, {0.0, "0.0"}, {-0.0, "-0.0"},
-      {2.5, "2.5"}, {-1.25, "-1.25"}, {0.1 + 0.2, "0.30000000000000004"},
-      {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {1.5e16, "1.5e+16"},
-      {123456789012345680000.0, "1.2345678901234568e+20"}, {0.0001, "0.0001"},
-      {0.00012, "0.00012"}, {1e-5, "1e-05"}, {1.5e-7, "1.5e-07"}, {1e100, "1e+100"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"}, {5e-324, "5e-324"},
+      {0.3, "0.3"},
+      {0.30, "0.3"},
+      {10.0, "10.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {2.5, "2.5"},
+      {-1.25, "-1.25"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e16, "1.5e+16"},
+      {123456789012345680000.0, "1.2345678901234568e+20"},
+      {0.0001, "0.0001"},
+      {0.00012, "0.00012"},
+      {1e-5, "1e-05"},
+      {1.5e-7, "1.5e-07"},
+      {1e100, "1e+100"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {5e-324, "5e-324"},
       {std::numeric_limits<double>::infinity(), "inf"},
   };
   for (const auto& [d, want] : cases) EXPECT_EQ(float_text(d), want) << want;
@@ -50,8 +74,14 @@ TEST(Value, FloatTextIsShortestRoundTripLikePythonRepr) {
 
 TEST(Value, TextOfEveryKind) {
   const std::vector<std::pair<Value, std::string>> cases = {
-      {"플랫폼 game", "플랫폼 game"}, {42, "42"}, {-7, "-7"}, {0.5, "0.5"}, {10.0, "10.0"},
-      {nullptr, "null"}, {true, "true"}, {false, "false"},
+      {"플랫폼 game", "플랫폼 game"},
+      {42, "42"},
+      {-7, "-7"},
+      {0.5, "0.5"},
+      {10.0, "10.0"},
+      {nullptr, "null"},
+      {true, "true"},
+      {false, "false"},
       {Value::parse(R"([1, "가", null, [], {}])"), R"([1, "가", null, [], {}])"},
       {Value::parse(R"({"a": {"b": [true, 1.0]}})"), R"({"a": {"b": [true, 1.0]}})"},
   };
@@ -83,9 +113,11 @@ TEST(Value, IndentedLayoutNestsAndKeepsOrder) {
 
 TEST(Utf8, StrictValidation) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"plain", true}, {"한글 ✅ 🔔", true}, {"\xC0\xAF", false}, {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xFF", false}, {"\xE2\x82", false},
-      {"\x80", false}, {std::string("a\0b", 3), true},
+      {"plain", true},         {"한글 ✅ 🔔", true},
+      {"\xC0\xAF", false},     {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+      {"\xFF", false},         {"\xE2\x82", false},
+      {"\x80", false},         {std::string("a\0b", 3), true},
   };
   for (const auto& [s, want] : cases) EXPECT_EQ(valid_utf8(s), want) << s;
 }
@@ -93,9 +125,18 @@ TEST(Utf8, StrictValidation) {
 TEST(Utf8, LossyDecodeReplacesMaximalSubparts) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ok 한", "ok 한"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},
-      {"\xF0\x9F\x98" "x", "\xEF\xBF\xBD" "x"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},
+      {"\xF0\x9F\x98"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };

@@ -10,7 +10,9 @@ std::filesystem::path executable_path() {
   return ec ? std::filesystem::path() : exe;
 }
 
-std::string_view native_line_ending() { return "\n"; }
+std::string_view native_line_ending() {
+  return "\n";
+}
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};

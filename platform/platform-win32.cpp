@@ -1,7 +1,9 @@
 #include "platform/platform.hpp"
 
 #ifdef _WIN32
+// windows.h must come first.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <string>
@@ -25,7 +27,9 @@ std::filesystem::path executable_path() {
   }
 }
 
-std::string_view native_line_ending() { return "\r\n"; }
+std::string_view native_line_ending() {
+  return "\r\n";
+}
 
 namespace {
 

@@ -58,9 +58,15 @@ TEST_F(Cli, HelpPrintsDescriptionAndHelpTexts) {
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--headless", "--bogus"},       {"--headless", "extra"},      {"--headless", "--platform", "mac"},
-      {"--headless", "--platform=Web"}, {"--headless", "--name"},     {"--h"},
-      {"--headless", "-x"},            {"--headless", "--", "x"},    {"--headless", "--m"},
+      {"--headless", "--bogus"},
+      {"--headless", "extra"},
+      {"--headless", "--platform", "mac"},
+      {"--headless", "--platform=Web"},
+      {"--headless", "--name"},
+      {"--h"},
+      {"--headless", "-x"},
+      {"--headless", "--", "x"},
+      {"--headless", "--m"},
       {"--headless=yes"},
   };
   for (const auto& args : cases) {
