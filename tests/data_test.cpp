@@ -56,16 +56,13 @@ const std::set<std::string> KNOWN_PLUGINS{
 };
 
 constexpr std::array<std::string_view, 3> PLATFORMS{"game", "web", "app"};
-constexpr std::array<std::string_view, 9> CROSS_IDS{
-    "x-server",    "x-platform", "x-writer",       "x-analytics", "x-release",
-    "x-marketing", "x-compliance", "x-monetization", "x-liveops",
-};
-
 Value load_yaml_file(std::string_view file) {
   return zeq::olvek::load_yaml(zeq::read_text_file(ROOT / file, file));
 }
 
-std::size_t line_count(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Every skill reference of the blueprint, with where it was found.
 struct SkillUse {
@@ -142,7 +139,8 @@ TEST(Blueprint, DomainsAndRolesHaveTheirShape) {
   // The cross domain holds exactly the cross roles that the traits can call for.
   std::vector<std::string> cross;
   for (const Value& role : domains.at("cross").at("roles")) cross.push_back(zeq::text_of(zeq::get(role, "id")));
-  std::vector<std::string> want(CROSS_IDS.begin(), CROSS_IDS.end());
+  std::vector<std::string> want;
+  for (const zc::CrossRule& row : zc::CROSS_RULES) want.emplace_back(row.id);
   std::sort(cross.begin(), cross.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(cross, want);
@@ -161,7 +159,8 @@ TEST(Registry, OneRecordPerSkillAndNoOrphans) {
     used.insert(use.id);
     EXPECT_TRUE(records.contains(use.id)) << use.where << " uses " << use.id << ", which the registry lacks";
   }
-  for (const auto& [id, count] : records) EXPECT_TRUE(used.contains(id)) << id << " is in the registry but no role uses it";
+  for (const auto& [id, count] : records)
+    EXPECT_TRUE(used.contains(id)) << id << " is in the registry but no role uses it";
 }
 
 TEST(Registry, VerdictsAndTargetsAreOnesTheGuideCanUse) {
@@ -170,7 +169,10 @@ TEST(Registry, VerdictsAndTargetsAreOnesTheGuideCanUse) {
     const std::string id = zeq::text_of(zeq::get(record, "id"));
     SCOPED_TRACE(id);
     const Value eco = zeq::get(record, "ecosystem");
-    ASSERT_TRUE(eco.is_string());
+    if (!eco.is_string()) {
+      ADD_FAILURE() << "ecosystem is not a text";
+      continue;
+    }
     const std::string text = eco.get<std::string>();
     const auto colon = text.find(':');
     const std::string verdict = text.substr(0, colon);
@@ -179,8 +181,11 @@ TEST(Registry, VerdictsAndTargetsAreOnesTheGuideCanUse) {
       EXPECT_EQ(target, "") << "a keep skill points at no plugin";
       continue;
     }
-    ASSERT_TRUE(verdict == "delegate" || verdict == "partial") << "unknown verdict " << verdict;
-    ASSERT_TRUE(target.ends_with(MARKETPLACE)) << target;
+    EXPECT_TRUE(verdict == "delegate" || verdict == "partial") << "unknown verdict " << verdict;
+    if (!target.ends_with(MARKETPLACE)) {
+      ADD_FAILURE() << "target must be <plugin>" << MARKETPLACE << ", is: " << target;
+      continue;
+    }
     const std::string plugin = target.substr(0, target.size() - MARKETPLACE.size());
     EXPECT_TRUE(KNOWN_PLUGINS.contains(plugin)) << "no such plugin in the official marketplace: " << plugin;
   }
@@ -194,8 +199,9 @@ TEST(Rules, RecordsHaveTheirShape) {
   // A project rule's engine and ptype must name one of the three pairs, or it is never selected.
   const auto known = [](const Value& v, const std::set<std::string>& names) {
     if (!v.is_array()) return v.is_string() && names.contains(v.get<std::string>());
-    return !v.empty() && std::all_of(v.begin(), v.end(),
-                                     [&](const Value& e) { return e.is_string() && names.contains(e.get<std::string>()); });
+    return !v.empty() && std::all_of(v.begin(), v.end(), [&](const Value& e) {
+      return e.is_string() && names.contains(e.get<std::string>());
+    });
   };
 
   std::set<std::string> ids;
