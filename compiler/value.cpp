@@ -186,7 +186,7 @@ void write(std::string& out, const Value& v, int indent, int level) {
   }
   const auto newline = [&](int depth) {
     out.push_back('\n');
-    out.append(static_cast<std::size_t>(indent * depth), ' ');
+    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(depth), ' ');
   };
   out.push_back(open);
   bool first = true;
