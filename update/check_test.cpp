@@ -1,5 +1,5 @@
 #include "update/check.hpp"
-#include "update/test_https.hpp"
+#include "update/test_support.hpp"
 #include "update/version.hpp"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,15 @@
-#include "update/test_https.hpp"
+#include "update/test_support.hpp"
 
 #include "zeq/build_config.hpp"
+
+#include <zip.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -17,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string q(const fs::path& p) {
-  std::string quoted(1, '\'');
-  quoted += p.string();
-  quoted += '\'';
-  return quoted;
-}
+std::string q(const fs::path& p) { return shell_quote(p); }
 
 void make_certificate(const fs::path& dir, const std::string& ca, const std::string& server) {
   const auto key = [](const fs::path& out) {
@@ -72,6 +70,14 @@ struct Fixture {
     make_certificate(f.dir, "ca", "server");
     make_certificate(f.dir, "other-ca", "other");
     f.ca_file = f.dir / "ca.pem";
+    f.key = f.dir / "minisign.key";
+    f.pub = f.dir / "minisign.pub";
+    f.other_key = f.dir / "other-minisign.key";
+    run("minisign -G -W -f -p " + q(f.pub) + " -s " + q(f.key) + " >/dev/null");
+    run("minisign -G -W -f -p " + q(f.dir / "other-minisign.pub") + " -s " + q(f.other_key) + " >/dev/null");
+    std::ifstream pub(f.pub);
+    std::getline(pub, f.public_key);
+    std::getline(pub, f.public_key);
     main = start(f.dir, "server", f.root);
     other = start(f.dir, "other", f.root);
     f.port = main.port;
@@ -88,6 +94,13 @@ struct Fixture {
 };
 
 }  // namespace
+
+std::string shell_quote(const fs::path& path) {
+  std::string quoted(1, '\'');
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) {
@@ -109,6 +122,39 @@ void serve_file(std::string_view name, std::string_view bytes) {
   const fs::path path = https().root / fs::path(std::string(name));
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries) {
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!za) throw std::runtime_error("zip_open " + path.string());
+  for (const auto& e : entries) {
+    zip_int64_t i = -1;
+    if (e.kind == EntryKind::directory) {
+      i = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+      i = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    }
+    if (i < 0) throw std::runtime_error(std::string("zip add ") + e.name + ": " + zip_strerror(za));
+    const auto idx = static_cast<zip_uint64_t>(i);
+    if (e.kind == EntryKind::stored) zip_set_file_compression(za, idx, ZIP_CM_STORE, 0);
+    if (e.kind == EntryKind::symlink)
+      zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+    if (e.kind == EntryKind::encrypted && zip_file_set_encryption(za, idx, ZIP_EM_AES_256, "secret") != 0)
+      throw std::runtime_error(std::string("zip encryption: ") + zip_strerror(za));
+  }
+  if (zip_close(za) != 0) throw std::runtime_error(std::string("zip_close: ") + zip_strerror(za));
+}
+
+void sign(const fs::path& file, std::string_view trusted_comment, const fs::path& secret_key) {
+  run("minisign -S -s " + q(secret_key) + " -m " + q(file) + " -t '" + std::string(trusted_comment) +
+      "' >/dev/null");
 }
 
 fs::path fresh_dir(std::string_view name) {
