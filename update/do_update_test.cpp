@@ -152,6 +152,14 @@ TEST_F(DoUpdate, FailsWithADescriptionAndLeavesTheProgramFolderAlone) {
   std::ofstream(https().root / "text.zip") << "not an archive";
   sign(https().root / "text.zip", "version=0.3.0", https().key);
   publish("short", GOOD);
+  // An old release relabelled as newer: the comment is covered by its own signature.
+  publish("relabel", GOOD, "version=0.1.0");
+  std::string sig = file_bytes(https().root / "relabel.zip.minisig");
+  sig.replace(sig.find("version=0.1.0"), 13, "version=9.9.9");
+  std::ofstream(https().root / "relabel.zip.minisig", std::ios::binary | std::ios::trunc) << sig;
+  write_zip(https().root / "legacy.zip", GOOD);
+  testing::run("minisign -S -l -s " + testing::shell_quote(https().key) + " -m " +
+               testing::shell_quote(https().root / "legacy.zip") + " -t version=0.3.0 >/dev/null");
 
   const std::string plain_url = "http://127.0.0.1:" + std::to_string(https().plain_port) + "/files/noexe.zip";
   struct Row {
@@ -170,6 +178,8 @@ TEST_F(DoUpdate, FailsWithADescriptionAndLeavesTheProgramFolderAlone) {
       {"files/older.zip", "받은 릴리스(v0.1.9)가 지금 버전(v0.2.0)보다 새롭지 않음"},
       {"files/beta.zip", "받은 릴리스(v0.3.0-beta)가 지금 버전(v0.2.0)보다 새롭지 않음"},
       {"files/noversion.zip", "릴리스 서명에 버전이 없음"},
+      {"files/relabel.zip", "릴리스 서명의 설명(trusted comment)이 변조됨"},
+      {"files/legacy.zip", "지원하지 않는 서명 방식"},
       {"files/link.zip", "zip 항목이 심볼릭 링크임: ZEQ-env/link"},
       {"files/secret.zip", "암호화된 zip 항목은 풀 수 없음: ZEQ-env/zeq-env.exe"},
       {"files/crc.zip", "zip 항목의 체크섬이 맞지 않음 (손상됨): ZEQ-env/zeq-env.exe"},
