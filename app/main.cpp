@@ -3,6 +3,7 @@
 #include "app/cli.hpp"
 #include "app/headless.hpp"
 #include "platform/platform.hpp"
+#include "update/check.hpp"
 
 #include <exception>
 #include <iostream>
@@ -14,10 +15,7 @@ int run(const std::vector<std::string>& args) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& opts = std::get<Options>(parsed);
 
-  if (opts.check_update) {
-    std::cerr << "zeq-env: 업데이트 확인은 아직 이 빌드에 없습니다.\n";
-    return 3;
-  }
+  if (opts.check_update) return update::print_update_report(std::cout);
   if (!opts.headless) {
     std::cerr << "zeq-env: 창 모드는 아직 이 빌드에 없습니다. --headless 로 실행하세요.\n";
     return 3;
