@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,9 +34,23 @@ std::string log_text(std::size_t mb, bool objects) {
   return text;
 }
 
-void run(benchmark::State& state, bool objects) {
+// Writes over more memory than the caches hold, so that the next scan reads its input
+// from main memory whatever its size.
+void evict_caches() {
+  static std::vector<char> scratch(std::size_t(1) << 30);
+  static char round = 0;
+  std::memset(scratch.data(), ++round, scratch.size());
+  benchmark::ClobberMemory();
+}
+
+void run(benchmark::State& state, bool objects, bool cold) {
   const std::string text = log_text(static_cast<std::size_t>(state.range(0)), objects);
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      evict_caches();
+      state.ResumeTiming();
+    }
     auto v = zeq::inference::_last_json(text);
     if (!v.is_object()) state.SkipWithError("answer not found");
     benchmark::DoNotOptimize(v);
@@ -42,12 +58,16 @@ void run(benchmark::State& state, bool objects) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void Plain(benchmark::State& state) { run(state, false); }
-void WithObjects(benchmark::State& state) { run(state, true); }
+void Plain(benchmark::State& state) { run(state, false, false); }
+void WithObjects(benchmark::State& state) { run(state, true, false); }
+void PlainCold(benchmark::State& state) { run(state, false, true); }
+void WithObjectsCold(benchmark::State& state) { run(state, true, true); }
 
 }  // namespace
 
 BENCHMARK(Plain)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(WithObjects)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainCold)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(WithObjectsCold)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

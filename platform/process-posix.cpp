@@ -37,9 +37,9 @@ std::filesystem::path find_executable(std::string_view name) {
   std::size_t pos = 0;
   for (;;) {
     const std::size_t colon = search.find(':', pos);
-    std::string dir(search.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
-    if (dir.empty()) dir = ".";  // an empty entry is the current folder
-    std::string candidate = dir + (dir.back() == '/' ? "" : "/");
+    const std::string_view dir = search.substr(pos, colon == std::string_view::npos ? colon : colon - pos);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);  // an empty entry is the current folder
+    if (candidate.back() != '/') candidate += '/';
     candidate += name;
     if (is_executable_file(candidate)) return candidate;
     if (colon == std::string_view::npos) return {};

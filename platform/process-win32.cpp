@@ -190,8 +190,7 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
       comspec = std::wstring(sys, n < MAX_PATH ? n : 0) + L"\\cmd.exe";
     }
     // /s: cmd drops the outermost quotation marks and runs the rest as written.
-    line = L"cmd.exe /d /s /c \"";
-    append_quoted(line, application);
+    line = L"cmd.exe /d /s /c \"\"" + application + L"\"";
     for (const auto& a : args) {
       const std::wstring w = widen(a);
       if (!batch_safe(w)) return result;
@@ -249,11 +248,8 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
   Handle process, thread;
   process.h = pi.hProcess;
   thread.h = pi.hThread;
-  if (!AssignProcessToJobObject(job.h, process.h)) {
-    TerminateProcess(process.h, 1);
-    WaitForSingleObject(process.h, INFINITE);
-    return result;
-  }
+  // Where the job cannot be had, a time-out still ends the child itself.
+  const bool in_job = AssignProcessToJobObject(job.h, process.h) != 0;
   ResumeThread(thread.h);
   thread.reset();
   in_r.reset();
@@ -286,11 +282,13 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
   }
   const bool all_done = waited < WAIT_OBJECT_0 + count;
   if (!all_done) {
-    TerminateJobObject(job.h, 1);
-    // A reader may still be blocked on a pipe that a process outside the job holds.
-    for (auto& t : threads)
-      if (t.h) CancelSynchronousIo(t.h);
-    WaitForMultipleObjects(count, waits, TRUE, INFINITE);
+    if (in_job) TerminateJobObject(job.h, 1);
+    else TerminateProcess(process.h, 1);
+    // A reader may still be blocked on a pipe that a process outside the job holds;
+    // a cancel that falls between two reads is repeated.
+    while (WaitForMultipleObjects(count, waits, TRUE, 50) == WAIT_TIMEOUT)
+      for (auto& t : threads)
+        if (t.h) CancelSynchronousIo(t.h);
   }
   out_r.reset();
   err_r.reset();
