@@ -58,10 +58,18 @@ void run(benchmark::State& state, bool objects, bool cold) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void Plain(benchmark::State& state) { run(state, false, false); }
-void WithObjects(benchmark::State& state) { run(state, true, false); }
-void PlainCold(benchmark::State& state) { run(state, false, true); }
-void WithObjectsCold(benchmark::State& state) { run(state, true, true); }
+void Plain(benchmark::State& state) {
+  run(state, false, false);
+}
+void WithObjects(benchmark::State& state) {
+  run(state, true, false);
+}
+void PlainCold(benchmark::State& state) {
+  run(state, false, true);
+}
+void WithObjectsCold(benchmark::State& state) {
+  run(state, true, true);
+}
 
 }  // namespace
 

@@ -52,14 +52,15 @@ TEST_F(Describe, PrintsTheAnswerAndTheRolesOfItsProfile) {
   // The flags play no part on this road.
   const auto run = zeq_env({"--headless", "--describe", "스팀 출시 2D 로그라이크", "--platform", "web"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out,
-            "추론: {\"platform\": \"game\", \"monetized\": true, \"accounts\": false, \"backend\": false, "
-            "\"multiplayer\": false, \"name\": \"던전\", \"summary\": \"스팀 로그라이크\", \"emphasis\": [\"게임 디자인\", "
-            "\"출시\"]}\n"
-            "직종 3개 · 규칙 0개\n"
-            "  🧭 기획 (common) — 1스킬\n"
-            "  🎮 게임 디자인 (game) — 2스킬\n"
-            "  💰 수익화 (cross) — 0스킬\n");
+  EXPECT_EQ(
+      run.out,
+      "추론: {\"platform\": \"game\", \"monetized\": true, \"accounts\": false, \"backend\": false, "
+      "\"multiplayer\": false, \"name\": \"던전\", \"summary\": \"스팀 로그라이크\", \"emphasis\": [\"게임 디자인\", "
+      "\"출시\"]}\n"
+      "직종 3개 · 규칙 0개\n"
+      "  🧭 기획 (common) — 1스킬\n"
+      "  🎮 게임 디자인 (game) — 2스킬\n"
+      "  💰 수익화 (cross) — 0스킬\n");
   EXPECT_EQ(stdin_of("codex"), build_infer_prompt("스팀 출시 2D 로그라이크"));
 }
 
@@ -77,7 +78,8 @@ TEST_F(Describe, NameComesFromTheAnswerWheneverTheKeyIsThere) {
     const std::string target = (root_ / ("out" + std::to_string(n++))).string();
     const auto run = zeq_env({"--headless", "--describe", "d", "--name", "Given", "--target", target});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(run.out.ends_with("작성: CLAUDE.md, .claude/settings.json, ZEQ_SETUP.md → " + target + "\n")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("작성: CLAUDE.md, .claude/settings.json, ZEQ_SETUP.md → " + target + "\n"))
+        << run.out;
     const auto setup = testing::read_file(fs::path(target) / "ZEQ_SETUP.md");
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->substr(0, setup->find('\n')), first_line);

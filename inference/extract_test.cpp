@@ -5,7 +5,9 @@
 namespace zeq::inference {
 namespace {
 
-Value json(std::string_view text) { return Value::parse(text); }
+Value json(std::string_view text) {
+  return Value::parse(text);
+}
 
 TEST(LastJson, FindsTheLastParseableDepthZeroObject) {
   struct Case {
@@ -22,7 +24,8 @@ TEST(LastJson, FindsTheLastParseableDepthZeroObject) {
       {"later unparseable pair is skipped", R"({"platform":"game"} {not json})", R"({"platform":"game"})"},
       {"close brace in a string ends early, later object found", R"({"a":"}"} {"b":2})", R"({"b":2})"},
       {"after an early end a nested object stands alone", R"({"p":"}","q":{"r":1}})", R"({"r":1})"},
-      {"open brace in a string swallows the rest", R"({"platform":"game"} {"a":"{"} {"b":2})", R"({"platform":"game"})"},
+      {"open brace in a string swallows the rest", R"({"platform":"game"} {"a":"{"} {"b":2})",
+       R"({"platform":"game"})"},
       {"open brace in a string, nothing before", R"({"a":"{"} {"b":2})", "null"},
       {"open brace in a string until a later close", R"({"a":"{"} {"b":2} } {"c":3})", R"({"c":3})"},
       {"balanced braces in a string", R"({"a":"{x}"})", R"({"a":"{x}"})"},
@@ -83,7 +86,8 @@ TEST(ProfileFrom, FlagsAreTheTruthinessOfTheFields) {
       {R"({"platform":"app"})", {"app", false, false, false, false}},
       {R"({"platform":"game","monetized":"false","accounts":"false","backend":"false","multiplayer":"false"})",
        {"game", true, true, true, true}},
-      {R"({"platform":"web","monetized":0,"accounts":"","backend":[],"multiplayer":{}})", {"web", false, false, false, false}},
+      {R"({"platform":"web","monetized":0,"accounts":"","backend":[],"multiplayer":{}})",
+       {"web", false, false, false, false}},
       {R"({"platform":"web","monetized":null,"accounts":false,"backend":0.0,"multiplayer":true})",
        {"web", false, false, false, true}},
       {R"({"monetized":1.5,"accounts":[0],"backend":{"x":null},"multiplayer":-1})", {"web", true, true, true, true}},

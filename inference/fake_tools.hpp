@@ -4,13 +4,13 @@
 // input beside itself, so a test can compare the exact command line and prompt bytes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace zeq::inference::testing {
 
@@ -53,8 +53,10 @@ class FakeTools : public ::testing::Test {
     ::setenv("PATH", tools_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1);
-    else ::unsetenv("PATH");
+    if (saved_path_)
+      ::setenv("PATH", saved_path_->c_str(), 1);
+    else
+      ::unsetenv("PATH");
     std::error_code ec;
     fs::remove_all(root_, ec);
   }

@@ -16,7 +16,8 @@ const std::string_view INFER_PROMPT =
     "반드시 JSON 객체 '하나'만 출력(다른 텍스트·코드펜스 금지):\n"
     "{\"platform\":\"game|web|app\",\n"
     " \"monetized\":true/false,\"accounts\":true/false,\"backend\":true/false,\"multiplayer\":true/false,\n"
-    " \"name\":\"<짧은 프로젝트명>\",\"summary\":\"<한 줄>\",\"emphasis\":[\"이 프로젝트에서 특히 중요한 직종/영역 2~4개\"]}\n"
+    " \"name\":\"<짧은 프로젝트명>\",\"summary\":\"<한 줄>\",\"emphasis\":[\"이 프로젝트에서 특히 중요한 직종/영역 "
+    "2~4개\"]}\n"
     "\n"
     "판단 힌트: 게임=game, 웹앱/사이트=web, 모바일앱=app.\n"
     "결제·인앱·구독=monetized. 로그인/회원=accounts. 서버/DB/리더보드/저장=backend. 온라인 대전/협동=multiplayer.\n"
@@ -34,7 +35,8 @@ struct Attempt {
   std::span<const std::string_view> args;
 };
 
-inline constexpr std::array<std::string_view, 5> CODEX_ARGS = {"exec", "--sandbox", "read-only", "--skip-git-repo-check", "-"};
+inline constexpr std::array<std::string_view, 5> CODEX_ARGS = {"exec", "--sandbox", "read-only",
+                                                               "--skip-git-repo-check", "-"};
 inline constexpr std::array<std::string_view, 1> CLAUDE_ARGS = {"-p"};
 inline constexpr std::array<Attempt, 2> AI_ATTEMPTS = {{{"codex", CODEX_ARGS}, {"claude", CLAUDE_ARGS}}};
 
@@ -45,13 +47,17 @@ std::string with_native_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
-    if (c == '\n') out += eol;
-    else out += c;
+    if (c == '\n')
+      out += eol;
+    else
+      out += c;
   }
   return out;
 }
 
-std::string read_output(std::string_view bytes) { return normalize_newlines(decode_utf8_lossy(bytes)); }
+std::string read_output(std::string_view bytes) {
+  return normalize_newlines(decode_utf8_lossy(bytes));
+}
 
 }  // namespace
 
@@ -59,7 +65,8 @@ std::string build_infer_prompt(std::string_view desc) {
   std::string out;
   out.reserve(INFER_PROMPT.size() + desc.size());
   std::size_t pos = 0;
-  for (std::size_t at; (at = INFER_PROMPT.find(DESC_MARKER, pos)) != std::string_view::npos; pos = at + DESC_MARKER.size()) {
+  for (std::size_t at; (at = INFER_PROMPT.find(DESC_MARKER, pos)) != std::string_view::npos;
+       pos = at + DESC_MARKER.size()) {
     out.append(INFER_PROMPT.substr(pos, at - pos));
     out.append(desc);
   }
@@ -73,7 +80,9 @@ std::string ai_available() {
   return {};
 }
 
-bool codex_available() { return !ai_available().empty(); }
+bool codex_available() {
+  return !ai_available().empty();
+}
 
 Value _run_ai(std::string_view prompt, std::chrono::milliseconds timeout) {
   for (const Attempt& row : AI_ATTEMPTS) {

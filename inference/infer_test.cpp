@@ -21,12 +21,16 @@ using testing::READ_STDIN;
 constexpr std::string_view EXPECTED_PROMPT =
     "너는 1인 개발자의 프로젝트 설명을 읽고 ZEQ 환경 프로필을 추론한다.\n"
     "반드시 JSON 객체 '하나'만 출력(다른 텍스트\u00B7코드펜스 금지):\n"
-    R"({"platform":"game|web|app",)" "\n"
-    R"( "monetized":true/false,"accounts":true/false,"backend":true/false,"multiplayer":true/false,)" "\n"
-    R"( "name":"<짧은 프로젝트명>","summary":"<한 줄>","emphasis":["이 프로젝트에서 특히 중요한 직종/영역 2~4개"]})" "\n"
+    R"({"platform":"game|web|app",)"
+    "\n"
+    R"( "monetized":true/false,"accounts":true/false,"backend":true/false,"multiplayer":true/false,)"
+    "\n"
+    R"( "name":"<짧은 프로젝트명>","summary":"<한 줄>","emphasis":["이 프로젝트에서 특히 중요한 직종/영역 2~4개"]})"
+    "\n"
     "\n"
     "판단 힌트: 게임=game, 웹앱/사이트=web, 모바일앱=app.\n"
-    "결제\u00B7인앱\u00B7구독=monetized. 로그인/회원=accounts. 서버/DB/리더보드/저장=backend. 온라인 대전/협동=multiplayer.\n"
+    "결제\u00B7인앱\u00B7구독=monetized. 로그인/회원=accounts. 서버/DB/리더보드/저장=backend. 온라인 "
+    "대전/협동=multiplayer.\n"
     "(단계 구분 없음 \u2014 최종 출시까지 필요한 직종을 다 본다.)\n"
     "\n"
     "=== 프로젝트 설명 ===\n"
@@ -131,7 +135,8 @@ TEST_F(Runner, ReadsBothStreamsWhateverTheExitStatus) {
       {"error exit status after the answer", "echo '" + std::string(GAME) + "'; exit 3", GAME.data()},
       {"killed by a signal after the answer", "echo '" + std::string(GAME) + "'; kill -9 $$", GAME.data()},
       {"undecodable bytes become U+FFFD", R"(printf '{"platform":"app","name":"a\377b"}\r\n')",
-       "{\"platform\":\"app\",\"name\":\"a\xEF\xBF\xBD" "b\"}"},
+       "{\"platform\":\"app\",\"name\":\"a\xEF\xBF\xBD"
+       "b\"}"},
       {"no object at all", "echo 'no answer today'", "null"},
       {"nothing printed", "true", "null"},
   };
@@ -150,8 +155,8 @@ TEST_F(Runner, NoToolMeansNoAnswer) {
 // A child that fills its stderr pipe before it reads anything must not stall against a
 // prompt too large for the stdin pipe.
 TEST_F(Runner, LargeStderrBeforeReadingStdin) {
-  tool("codex", "head -c 8388608 /dev/zero | tr '\\0' x >&2\n" + std::string(READ_STDIN) + "echo '" +
-                    std::string(GAME) + "'\n");
+  tool("codex",
+       "head -c 8388608 /dev/zero | tr '\\0' x >&2\n" + std::string(READ_STDIN) + "echo '" + std::string(GAME) + "'\n");
   const std::string desc(2 << 20, 'd');
 
   EXPECT_EQ(infer_profile(desc, 60s), Value::parse(GAME));

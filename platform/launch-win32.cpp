@@ -44,9 +44,8 @@ std::wstring environment_block(const std::vector<std::wstring>& extra) {
     std::erase_if(entries, [&](const std::wstring& old) { return env_name(old) == name; });
     entries.push_back(e);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return env_name(a) < env_name(b);
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const std::wstring& a, const std::wstring& b) { return env_name(a) < env_name(b); });
   std::wstring out;
   for (const auto& e : entries) {
     out += e;
@@ -62,7 +61,8 @@ void launch_detached(const std::filesystem::path& script, const std::filesystem:
                      const std::vector<EnvVar>& env) {
   wchar_t system_dir[MAX_PATH];
   const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) throw std::runtime_error("시스템 폴더를 찾을 수 없어 업데이트 스크립트를 실행할 수 없음");
+  if (n == 0 || n >= MAX_PATH)
+    throw std::runtime_error("시스템 폴더를 찾을 수 없어 업데이트 스크립트를 실행할 수 없음");
   const std::wstring cmd = std::wstring(system_dir, n) + L"\\cmd.exe";
 
   // The script's path travels in the environment too: cmd expands % and treats & ( ) ^
@@ -82,8 +82,8 @@ void launch_detached(const std::filesystem::path& script, const std::filesystem:
   PROCESS_INFORMATION pi{};
   const std::wstring dir = work_dir.wstring();
   if (!CreateProcessW(cmd.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                      DETACHED_PROCESS | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                      dir.c_str(), &si, &pi)) {
+                      DETACHED_PROCESS | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(), dir.c_str(), &si,
+                      &pi)) {
     throw std::runtime_error("업데이트 스크립트를 실행할 수 없음 (cmd 시작 실패, 오류 " +
                              std::to_string(GetLastError()) + ")");
   }
@@ -91,7 +91,9 @@ void launch_detached(const std::filesystem::path& script, const std::filesystem:
   CloseHandle(pi.hProcess);
 }
 
-bool use_native_ca_store() { return true; }
+bool use_native_ca_store() {
+  return true;
+}
 
 }  // namespace zeq::platform
 #endif

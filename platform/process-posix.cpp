@@ -1,8 +1,5 @@
 #include "platform/process.hpp"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,8 +7,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -79,7 +79,9 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
   return true;
 }
 
-void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // A write into a pipe whose reader is gone raises SIGPIPE in the writing thread. We
 // block it in this thread only, for the duration of one run, and swallow the signal that
@@ -159,8 +161,8 @@ struct SpawnSetup {
 
 }  // namespace
 
-RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      std::string_view input, std::chrono::milliseconds timeout) {
+RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args, std::string_view input,
+                      std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   RunResult result;
   const auto deadline = clock::now() + timeout;
@@ -214,8 +216,10 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
   char buf[65536];
   const auto drain = [&](Fd& fd, std::string& sink) {
     const ssize_t n = ::read(fd.fd, buf, sizeof buf);
-    if (n > 0) sink.append(buf, static_cast<std::size_t>(n));
-    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) fd.reset();
+    if (n > 0)
+      sink.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      fd.reset();
   };
 
   while (in_w || out_r || err_r) {

@@ -76,7 +76,7 @@ std::filesystem::path find_executable(std::string_view name) {
       if (is_file(dir + wname + ext)) return dir + wname + ext;
     return {};
   };
-  if (wname.find_first_of(L"\\/:") != std::wstring::npos) return try_dir(L"") ;
+  if (wname.find_first_of(L"\\/:") != std::wstring::npos) return try_dir(L"");
   for (const auto& dir : split(env_var(L"PATH"), L';')) {
     auto found = try_dir(dir);
     if (!found.empty()) return found;
@@ -127,11 +127,13 @@ bool is_batch(const std::filesystem::path& exe) {
 
 // A command script runs under cmd.exe, which reads its own command line: an argument
 // that cmd would expand or split is refused rather than passed on altered.
-bool batch_safe(const std::wstring& arg) { return arg.find_first_of(L"\"%!^\r\n") == std::wstring::npos; }
+bool batch_safe(const std::wstring& arg) {
+  return arg.find_first_of(L"\"%!^\r\n") == std::wstring::npos;
+}
 
 struct Pump {
   HANDLE pipe = nullptr;
-  std::string_view input;  // for the writer
+  std::string_view input;       // for the writer
   std::string* sink = nullptr;  // for the readers
   bool out_of_memory = false;
 };
@@ -174,8 +176,8 @@ bool make_pipe(Handle& read_end, Handle& write_end) {
 
 }  // namespace
 
-RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      std::string_view input, std::chrono::milliseconds timeout) {
+RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args, std::string_view input,
+                      std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   RunResult result;
   const auto deadline = clock::now() + timeout;
@@ -195,8 +197,10 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
       const std::wstring w = widen(a);
       if (!batch_safe(w)) return result;
       line += L' ';
-      if (w.empty() || w.find_first_of(L" \t&|<>(),;=") != std::wstring::npos) line += L'"' + w + L'"';
-      else line += w;
+      if (w.empty() || w.find_first_of(L" \t&|<>(),;=") != std::wstring::npos)
+        line += L'"' + w + L'"';
+      else
+        line += w;
     }
     line += L'"';
     application = comspec;
@@ -223,7 +227,8 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
     LPPROC_THREAD_ATTRIBUTE_LIST list;
     ~AttrGuard() { DeleteProcThreadAttributeList(list); }
   } attr_guard{attrs};
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr, nullptr))
+  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
+                                 nullptr))
     return result;
 
   // The job holds the child and everything it starts, so a time-out ends them all.
@@ -282,8 +287,10 @@ RunResult run_process(const std::filesystem::path& exe, const std::vector<std::s
   }
   const bool all_done = waited < WAIT_OBJECT_0 + count;
   if (!all_done) {
-    if (in_job) TerminateJobObject(job.h, 1);
-    else TerminateProcess(process.h, 1);
+    if (in_job)
+      TerminateJobObject(job.h, 1);
+    else
+      TerminateProcess(process.h, 1);
     // A reader may still be blocked on a pipe that a process outside the job holds;
     // a cancel that falls between two reads is repeated.
     while (WaitForMultipleObjects(count, waits, TRUE, 50) == WAIT_TIMEOUT)

@@ -37,7 +37,7 @@ struct RunResult {
 // exited and both are closed. When `timeout` passes first, the child and every process
 // it started in its group (a job object on Windows) are killed. Every child is reaped
 // before this returns. Throws only std::bad_alloc.
-RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      std::string_view input, std::chrono::milliseconds timeout);
+RunResult run_process(const std::filesystem::path& exe, const std::vector<std::string>& args, std::string_view input,
+                      std::chrono::milliseconds timeout);
 
 }  // namespace zeq::platform

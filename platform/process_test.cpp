@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <signal.h>
-#include <cstdlib>
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace zeq::platform {
 namespace {
@@ -112,8 +112,9 @@ TEST_F(Process, TimeOutKillsTheWholeGroup) {
   };
   const Case cases[] = {
       {"sleeping child with a grandchild holding the pipes", "sleep 60 &\necho $! > grandchild\nsleep 60\n"},
-      {"child that closed its outputs and sleeps", "sleep 60 > /dev/null 2>&1 &\necho $! > grandchild\n"
-                                                    "exec >&- 2>&-\nsleep 60\n"},
+      {"child that closed its outputs and sleeps",
+       "sleep 60 > /dev/null 2>&1 &\necho $! > grandchild\n"
+       "exec >&- 2>&-\nsleep 60\n"},
       {"child that exits while a grandchild keeps the pipes", "sleep 60 &\necho $! > grandchild\n"},
   };
   for (const auto& c : cases) {
@@ -159,7 +160,7 @@ TEST_F(Process, NoPipeEndLeaksIntoTheChild) {
 TEST_F(Process, FindExecutableWalksPath) {
   fs::create_directories(dir_ / "a");
   fs::create_directories(dir_ / "b");
-  fs::create_directories(dir_ / "c" / "tool");  // a folder named like the tool
+  fs::create_directories(dir_ / "c" / "tool");          // a folder named like the tool
   std::ofstream(dir_ / "a" / "tool") << "#!/bin/sh\n";  // not executable
   std::ofstream(dir_ / "b" / "tool") << "#!/bin/sh\n";
   fs::permissions(dir_ / "b" / "tool", fs::perms::owner_all);

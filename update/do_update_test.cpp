@@ -205,7 +205,8 @@ TEST_F(DoUpdate, FailsWithADescriptionAndLeavesTheProgramFolderAlone) {
 
   UpdateSetup wrong_ca = setup(publish("ca", GOOD));
   wrong_ca.url = "https://127.0.0.1:" + std::to_string(https().other_port) + "/files/ca.zip";
-  EXPECT_TRUE(failure(wrong_ca).starts_with("릴리스를 받을 수 없음: 서버 인증서를 확인할 수 없음")) << failure(wrong_ca);
+  EXPECT_TRUE(failure(wrong_ca).starts_with("릴리스를 받을 수 없음: 서버 인증서를 확인할 수 없음"))
+      << failure(wrong_ca);
   UpdateSetup plain = setup("x");
   plain.url = plain_url;
   EXPECT_TRUE(failure(plain).starts_with("릴리스를 받을 수 없음: https 주소가 아니거나")) << failure(plain);

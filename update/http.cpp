@@ -76,19 +76,28 @@ std::string describe(CURLcode rc, const Transfer& t, long status) {
   if (t.sink_refused) return "받은 데이터를 저장할 수 없음";
   switch (rc) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_TOO_MANY_REDIRECTS: return "https 주소가 아니거나 잘못된 전달(redirect)";
-    case CURLE_URL_MALFORMAT: return "주소 형식이 잘못됨";
-    case CURLE_COULDNT_RESOLVE_HOST: return "서버 이름을 찾을 수 없음";
-    case CURLE_COULDNT_CONNECT: return "서버에 연결할 수 없음";
-    case CURLE_OPERATION_TIMEDOUT: return "서버 연결 시간 초과";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "https 주소가 아니거나 잘못된 전달(redirect)";
+    case CURLE_URL_MALFORMAT:
+      return "주소 형식이 잘못됨";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "서버 이름을 찾을 수 없음";
+    case CURLE_COULDNT_CONNECT:
+      return "서버에 연결할 수 없음";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "서버 연결 시간 초과";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR: return "서버 인증서를 확인할 수 없음";
-    case CURLE_HTTP_RETURNED_ERROR: return "서버 응답 HTTP " + std::to_string(status);
-    case CURLE_PARTIAL_FILE: return "받은 크기가 서버가 알린 크기보다 작음 (전송이 중간에 끊김)";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "서버 인증서를 확인할 수 없음";
+    case CURLE_HTTP_RETURNED_ERROR:
+      return "서버 응답 HTTP " + std::to_string(status);
+    case CURLE_PARTIAL_FILE:
+      return "받은 크기가 서버가 알린 크기보다 작음 (전송이 중간에 끊김)";
     case CURLE_FILESIZE_EXCEEDED:
       return "받을 파일이 너무 큼 (" + std::to_string(t.req->max_bytes) + "바이트 초과)";
-    default: return std::string("통신 오류: ") + curl_easy_strerror(rc);
+    default:
+      return std::string("통신 오류: ") + curl_easy_strerror(rc);
   }
 }
 
@@ -112,7 +121,8 @@ void http_get(const HttpRequest& req, const std::function<bool(std::string_view)
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!req.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, req.ca_file.c_str());
-  if (platform::use_native_ca_store()) curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  if (platform::use_native_ca_store())
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
   if (!req.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_limit.count()));
   if (req.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_bytes));

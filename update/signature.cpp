@@ -76,7 +76,9 @@ std::array<unsigned char, crypto_generichash_BYTES_MAX> file_digest(const std::f
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     const auto n = in.gcount();
-    if (n > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buf.data()), static_cast<unsigned long long>(n));
+    if (n > 0)
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buf.data()),
+                                static_cast<unsigned long long>(n));
   }
   if (in.bad()) throw std::runtime_error("받은 릴리스 파일을 읽을 수 없음");
   std::array<unsigned char, crypto_generichash_BYTES_MAX> digest;

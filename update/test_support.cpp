@@ -20,21 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string q(const fs::path& p) { return shell_quote(p); }
+std::string q(const fs::path& p) {
+  return shell_quote(p);
+}
 
 void make_certificate(const fs::path& dir, const std::string& ca, const std::string& server) {
   const auto key = [](const fs::path& out) {
     return " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + q(out);
   };
-  run("openssl req -x509" + key(dir / (ca + ".key")) + " -out " + q(dir / (ca + ".pem")) +
-      " -days 2 -subj '/CN=" + ca + "' 2>/dev/null");
+  run("openssl req -x509" + key(dir / (ca + ".key")) + " -out " + q(dir / (ca + ".pem")) + " -days 2 -subj '/CN=" + ca +
+      "' 2>/dev/null");
   run("openssl req" + key(dir / (server + ".key")) + " -out " + q(dir / (server + ".csr")) +
       " -subj '/CN=127.0.0.1' 2>/dev/null");
   std::ofstream(dir / "ext.cnf") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
                                     "extendedKeyUsage=serverAuth\n";
-  run("openssl x509 -req -in " + q(dir / (server + ".csr")) + " -CA " + q(dir / (ca + ".pem")) +
-      " -CAkey " + q(dir / (ca + ".key")) + " -CAcreateserial -days 2 -extfile " + q(dir / "ext.cnf") +
-      " -out " + q(dir / (server + ".pem")) + " 2>/dev/null");
+  run("openssl x509 -req -in " + q(dir / (server + ".csr")) + " -CA " + q(dir / (ca + ".pem")) + " -CAkey " +
+      q(dir / (ca + ".key")) + " -CAcreateserial -days 2 -extfile " + q(dir / "ext.cnf") + " -out " +
+      q(dir / (server + ".pem")) + " 2>/dev/null");
 }
 
 struct Server {
@@ -45,9 +47,9 @@ struct Server {
 
 Server start(const fs::path& dir, const std::string& name, const fs::path& root) {
   const fs::path port_file = dir / (name + ".port");
-  const std::string cmd = "python3 " + q(fs::path(build::SOURCE_DIR) / "tests" / "https_server.py") +
-                          " --cert " + q(dir / (name + ".pem")) + " --key " + q(dir / (name + ".key")) +
-                          " --root " + q(root) + " --port-file " + q(port_file);
+  const std::string cmd = "python3 " + q(fs::path(build::SOURCE_DIR) / "tests" / "https_server.py") + " --cert " +
+                          q(dir / (name + ".pem")) + " --key " + q(dir / (name + ".key")) + " --root " + q(root) +
+                          " --port-file " + q(port_file);
   Server s;
   s.pipe = popen(cmd.c_str(), "w");
   if (!s.pipe) throw std::runtime_error("cannot start " + cmd);
@@ -121,7 +123,8 @@ std::string url(std::string_view route) {
 void serve_file(std::string_view name, std::string_view bytes) {
   const fs::path path = https().root / fs::path(std::string(name));
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string file_bytes(const fs::path& path) {
@@ -144,8 +147,7 @@ void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries) {
     if (i < 0) throw std::runtime_error(std::string("zip add ") + e.name + ": " + zip_strerror(za));
     const auto idx = static_cast<zip_uint64_t>(i);
     if (e.kind == EntryKind::stored) zip_set_file_compression(za, idx, ZIP_CM_STORE, 0);
-    if (e.kind == EntryKind::symlink)
-      zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+    if (e.kind == EntryKind::symlink) zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, 0120777u << 16);
     if (e.kind == EntryKind::encrypted && zip_file_set_encryption(za, idx, ZIP_EM_AES_256, "secret") != 0)
       throw std::runtime_error(std::string("zip encryption: ") + zip_strerror(za));
   }
@@ -153,8 +155,7 @@ void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries) {
 }
 
 void sign(const fs::path& file, std::string_view trusted_comment, const fs::path& secret_key) {
-  run("minisign -S -s " + q(secret_key) + " -m " + q(file) + " -t '" + std::string(trusted_comment) +
-      "' >/dev/null");
+  run("minisign -S -s " + q(secret_key) + " -m " + q(file) + " -t '" + std::string(trusted_comment) + "' >/dev/null");
 }
 
 fs::path fresh_dir(std::string_view name) {

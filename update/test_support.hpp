@@ -53,7 +53,6 @@ struct ZipEntry {
 void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
 
 // Signs `file` with minisign into `file`.minisig with the given trusted comment.
-void sign(const std::filesystem::path& file, std::string_view trusted_comment,
-          const std::filesystem::path& secret_key);
+void sign(const std::filesystem::path& file, std::string_view trusted_comment, const std::filesystem::path& secret_key);
 
 }  // namespace zeq::update::testing

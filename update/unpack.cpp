@@ -21,9 +21,13 @@ bool all_dots_or_blanks(std::string_view c) {
   return c.find_first_not_of(". ") == std::string_view::npos;
 }
 
-fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+fs::path utf8_path(const std::string& s) {
+  return fs::path(std::u8string(s.begin(), s.end()));
+}
 
-std::string zip_message(zip_error_t* e) { return zip_error_strerror(e); }
+std::string zip_message(zip_error_t* e) {
+  return zip_error_strerror(e);
+}
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -46,7 +50,8 @@ void refuse_links_on_the_way(const fs::path& dest, const fs::path& rel) {
   for (const auto& part : rel) {
     at /= part;
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(at, ec))) throw std::runtime_error("압축을 풀 경로에 링크가 있음: " + path_text(at));
+    if (fs::is_symlink(fs::symlink_status(at, ec)))
+      throw std::runtime_error("압축을 풀 경로에 링크가 있음: " + path_text(at));
   }
 }
 
@@ -123,7 +128,8 @@ void unpack_zip(const fs::path& archive, const fs::path& dest, const UnpackLimit
     if (ec) throw std::runtime_error("폴더를 만들 수 없음: " + path_text(target.parent_path()));
 
     std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za.get(), i, 0));
-    if (!zf) throw std::runtime_error("zip 항목을 열 수 없음: " + name + " (" + zip_message(zip_get_error(za.get())) + ")");
+    if (!zf)
+      throw std::runtime_error("zip 항목을 열 수 없음: " + name + " (" + zip_message(zip_get_error(za.get())) + ")");
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("압축을 푼 파일을 쓸 수 없음: " + path_text(staging));
     const auto fail = [&](const std::string& why) {

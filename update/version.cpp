@@ -8,7 +8,9 @@ namespace zeq::update {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -54,9 +56,12 @@ int compare_numbers(const VersionNumber& a, const VersionNumber& b) {
 VersionSeq _ver_tuple(const Value& v) {
   const VersionSeq none{"0"};
   std::string text;
-  if (v.is_string()) text = v.get_ref<const std::string&>();
-  else if (v.is_number()) text = text_of(v);
-  else return none;
+  if (v.is_string())
+    text = v.get_ref<const std::string&>();
+  else if (v.is_number())
+    text = text_of(v);
+  else
+    return none;
 
   VersionSeq seq;
   std::string_view rest = trim(text);
