@@ -44,9 +44,7 @@ std::string read_text_file(const fs::path& path, std::string_view shown) {
   return normalize_newlines(bytes);
 }
 
-namespace {
-
-std::string with_native_line_endings(std::string_view text) {
+std::string to_native_line_endings(std::string_view text) {
   const std::string_view eol = platform::native_line_ending();
   if (eol == "\n") return std::string(text);
   std::string out;
@@ -60,6 +58,8 @@ std::string with_native_line_endings(std::string_view text) {
   return out;
 }
 
+namespace {
+
 [[noreturn]] void fail_write(const fs::path& path, const std::string& why) {
   throw std::runtime_error(path_text(path) + ": 쓸 수 없습니다 (" + why + ")");
 }
@@ -67,7 +67,7 @@ std::string with_native_line_endings(std::string_view text) {
 }  // namespace
 
 void write_text_file(const fs::path& path, std::string_view text) {
-  const std::string bytes = with_native_line_endings(text);
+  const std::string bytes = to_native_line_endings(text);
   std::random_device rd;
   fs::path tmp = path;
   tmp += ".tmp-" + std::to_string(rd() % 1000000);

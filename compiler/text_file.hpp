@@ -17,6 +17,9 @@ std::string read_file_bytes(const std::filesystem::path& path, std::string_view 
 // offset), CR LF and lone CR turned into LF.
 std::string read_text_file(const std::filesystem::path& path, std::string_view shown);
 
+// `text` (built with LF) with the platform's line ending: CR LF on Windows.
+std::string to_native_line_endings(std::string_view text);
+
 // Writes `text` (built with LF) with the native line ending. The bytes go to a
 // temporary file beside `path` that then replaces it, so a failure never leaves a
 // half-written file behind. Throws std::runtime_error naming the path.

@@ -1,5 +1,6 @@
 #include "inference/infer.hpp"
 
+#include "compiler/text_file.hpp"
 #include "compiler/utf8.hpp"
 #include "inference/extract.hpp"
 #include "platform/platform.hpp"
@@ -40,21 +41,6 @@ inline constexpr std::array<std::string_view, 5> CODEX_ARGS = {"exec", "--sandbo
 inline constexpr std::array<std::string_view, 1> CLAUDE_ARGS = {"-p"};
 inline constexpr std::array<Attempt, 2> AI_ATTEMPTS = {{{"codex", CODEX_ARGS}, {"claude", CLAUDE_ARGS}}};
 
-// Line feeds as the platform writes them to a text stream.
-std::string with_native_line_ends(std::string_view text) {
-  const std::string_view eol = platform::native_line_ending();
-  if (eol == "\n") return std::string(text);
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n')
-      out += eol;
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::string read_output(std::string_view bytes) {
   return normalize_newlines(decode_utf8_lossy(bytes));
 }
@@ -90,7 +76,7 @@ Value _run_ai(std::string_view prompt, std::chrono::milliseconds timeout) {
       const auto exe = platform::find_executable(row.tool);
       if (exe.empty()) continue;
       const std::vector<std::string> args(row.args.begin(), row.args.end());
-      const platform::RunResult run = platform::run_process(exe, args, with_native_line_ends(prompt), timeout);
+      const platform::RunResult run = platform::run_process(exe, args, to_native_line_endings(prompt), timeout);
       // The exit status is not looked at: a tool that fails after printing its answer
       // still answered.
       if (run.status != platform::RunStatus::exited) continue;
