@@ -2,6 +2,8 @@
 
 #include "compiler/compile.hpp"
 #include "compiler/text_file.hpp"
+#include "inference/extract.hpp"
+#include "inference/infer.hpp"
 
 #include <iostream>
 
@@ -17,8 +19,19 @@ std::string role_summary(const CompileResult& result) {
 }
 
 int run_headless(const Options& opts, const std::filesystem::path& data_root) {
-  const Profile profile{opts.platform, opts.monetized, opts.accounts, opts.backend, opts.multiplayer};
-  const std::string& name = opts.name;
+  Profile profile{opts.platform, opts.monetized, opts.accounts, opts.backend, opts.multiplayer};
+  std::string name = opts.name;
+  if (!opts.describe.empty()) {
+    const Value answer = inference::infer_profile(opts.describe);
+    if (answer.is_null()) {
+      std::cout << "codex 추론 실패/없음.\n" << std::flush;
+      return 1;
+    }
+    std::cout << "추론: " << json_compact(answer) << "\n" << std::flush;
+    profile = inference::profile_from(answer);
+    // A `name` key counts whatever it holds; only a missing one falls back to --name.
+    if (const Value* answered = find_key(answer, "name")) name = text_of(*answered);
+  }
 
   const CompileResult result = compiler::compile_env(profile, name, data_root);
   std::cout << role_summary(result) << std::flush;
