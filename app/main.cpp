@@ -3,6 +3,9 @@
 #include "app/cli.hpp"
 #include "app/headless.hpp"
 #include "platform/platform.hpp"
+#ifdef ZEQ_WITH_WINDOW
+#include "app/window/windowed_mode.hpp"
+#endif
 
 #include <exception>
 #include <iostream>
@@ -19,8 +22,12 @@ int run(const std::vector<std::string>& args) {
     return 3;
   }
   if (!opts.headless) {
+#ifdef ZEQ_WITH_WINDOW
+    return window::open_window();
+#else
     std::cerr << "zeq-env: 창 모드는 아직 이 빌드에 없습니다. --headless 로 실행하세요.\n";
     return 3;
+#endif
   }
   try {
     return run_headless(opts, platform::data_root());
