@@ -3,6 +3,7 @@
 #include "app/cli.hpp"
 #include "app/headless.hpp"
 #include "platform/platform.hpp"
+#include "update/check.hpp"
 #ifdef ZEQ_WITH_WINDOW
 #include "app/window/windowed_mode.hpp"
 #endif
@@ -17,10 +18,7 @@ int run(const std::vector<std::string>& args) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& opts = std::get<Options>(parsed);
 
-  if (opts.check_update) {
-    std::cerr << "zeq-env: 업데이트 확인은 아직 이 빌드에 없습니다.\n";
-    return 3;
-  }
+  if (opts.check_update) return update::print_update_report(std::cout);
   if (!opts.headless) {
 #ifdef ZEQ_WITH_WINDOW
     return window::open_window();
