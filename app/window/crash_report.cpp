@@ -69,22 +69,30 @@ int run_windowed(const WindowSeams& seams) {
   return 0;
 }
 
-int windowed_mode() {
+void windowed_mode() {
   // Qt sees only the program's name: the command line's options are not its own.
   static int argc = 1;
   static char program[] = "zeq-env";
   static char* argv[] = {program, nullptr};
   previous_handler = qInstallMessageHandler(on_qt_message);
-  std::optional<QApplication> app;
-  try {
-    app.emplace(argc, argv);
-  } catch (...) {
-    const std::string report = failure_report(std::current_exception());
-    std::cerr << report << std::flush;
-    write_crash_log(report);
-    return 0;
+  {
+    std::optional<QApplication> app;
+    try {
+      app.emplace(argc, argv);
+      run_windowed(default_seams());
+    } catch (...) {
+      const std::string report = failure_report(std::current_exception());
+      std::cerr << report << std::flush;
+      write_crash_log(report);
+    }
   }
-  return run_windowed(default_seams());
+  // The update check or an analysis may still be running on its thread, inside the
+  // network library or waiting for a tool. The process ends here without the exit
+  // handlers, which would tear down what those threads still use.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace zeq::window

@@ -6,11 +6,14 @@
 #include "compiler/roles.hpp"
 #include "inference/infer.hpp"
 #include "platform/platform.hpp"
+#include "update/check.hpp"
+#include "update/do_update.hpp"
 #include "zeq/build_config.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextCursor>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -116,6 +120,10 @@ WindowSeams default_seams() {
   seams.message_box = production_box;
   seams.choose_directory = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent); };
   seams.data_root = platform::data_root();
+  seams.check_update = [] { return update::update_available(); };
+  seams.do_update = [](const Value& url) { update::do_update(url); };
+  seams.open_url = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  seams.packaged = platform::is_packaged();
   return seams;
 }
 
@@ -192,6 +200,7 @@ std::unique_ptr<QWidget> build_window(const WindowSeams& seams) {
   w->upd_bar = new QFrame(frm);
   w->upd_bar->setObjectName(QStringLiteral("upd_bar"));
   w->upd_bar->hide();
+  _check_update(w);
 
   // 3, 4: the description.
   add_label_row(col, frm, "뭘 만들고 싶어?  (예: 스팀 출시 2D 로그라이크, 프리미엄, 온라인 리더보드)");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class QWidget;
@@ -26,6 +27,17 @@ struct WindowSeams {
   std::function<QString(QWidget* parent)> choose_directory;
   // Where config/ and 40_Skills/ are read from, afresh on every compile.
   std::filesystem::path data_root;
+  // The start-up check: the manifest of a newer release, or none. Runs on a background
+  // thread; not set: no check.
+  std::function<std::optional<Value>()> check_update;
+  // Installs the release at `url` (null: the build's release address) and returns once
+  // the update script runs; throws with a description of what failed.
+  std::function<void(const Value& url)> do_update;
+  // Opens an address in the user's web browser.
+  std::function<void(const QString& url)> open_url;
+  // Installed program folder (the update button installs) or source tree (it opens the
+  // release address in the browser).
+  bool packaged = false;
 };
 
 WindowSeams default_seams();

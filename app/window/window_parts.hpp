@@ -86,6 +86,12 @@ void done(const Window& w, const Value& answer);
 void generate(const Window& w);
 void browse(const Window& w);
 
+// The update notice: the background check started during construction, the bar it
+// shows, and the bar's button.
+void _check_update(const std::shared_ptr<Window>& w);
+void show(const std::shared_ptr<Window>& w, const Value& manifest);
+void _start_update(const Window& w, const Value& manifest);
+
 // Wraps an action so that no failure reaches Qt's event loop, where an exception is
 // fatal: the failure report goes to standard error, its last line to the box "오류",
 // and the window runs on.
