@@ -4,6 +4,9 @@
 #include "app/headless.hpp"
 #include "platform/platform.hpp"
 #include "update/check.hpp"
+#ifdef ZEQ_WITH_WINDOW
+#include "app/window/windowed_mode.hpp"
+#endif
 
 #include <exception>
 #include <iostream>
@@ -17,8 +20,12 @@ int run(const std::vector<std::string>& args) {
 
   if (opts.check_update) return update::print_update_report(std::cout);
   if (!opts.headless) {
+#ifdef ZEQ_WITH_WINDOW
+    return window::open_window();
+#else
     std::cerr << "zeq-env: 창 모드는 아직 이 빌드에 없습니다. --headless 로 실행하세요.\n";
     return 3;
+#endif
   }
   try {
     return run_headless(opts, platform::data_root());

@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,6 +57,40 @@ std::vector<std::string> command_line_arguments(int, char**) {
 void init_console() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+}
+
+LibraryFunction library_function(const std::filesystem::path& library, const char* name, std::string& error) {
+  // The altered search path looks for the module's own DLLs (Qt) in its folder first.
+  HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) {
+    error = to_utf8(library.c_str()) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  FARPROC fn = GetProcAddress(module, name);
+  if (!fn) {
+    error = std::string(name) + ": not found (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  return reinterpret_cast<LibraryFunction>(fn);
+}
+
+bool replace_file_no_follow(const std::filesystem::path& path, std::string_view bytes) {
+  // DeleteFileW removes a symbolic link itself, not what it points to.
+  DeleteFileW(path.c_str());
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(written);
+  }
+  return CloseHandle(h) && ok;
 }
 
 }  // namespace zeq::platform

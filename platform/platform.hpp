@@ -35,4 +35,15 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // Console output as UTF-8 (a no-op where that is already so).
 void init_console();
 
+// Puts a new file holding `bytes` at `path`, never writing through a link planted
+// there: whatever the path names is removed first (a link, not its target) and the
+// file is created afresh, readable by the owner only. False on any failure.
+bool replace_file_no_follow(const std::filesystem::path& path, std::string_view bytes);
+
+// A function of the shared library at `library`, which is loaded now (with the
+// libraries it needs, searched beside it first on Windows) and stays loaded for the
+// rest of the process. nullptr, with `error` saying why, when either cannot be found.
+using LibraryFunction = void (*)();
+LibraryFunction library_function(const std::filesystem::path& library, const char* name, std::string& error);
+
 }  // namespace zeq::platform
