@@ -8,10 +8,10 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   nlohmann-json3-dev libyaml-cpp-dev libcli11-dev
   libcurl4-openssl-dev libzip-dev libsodium-dev
-  qt6-base-dev libgl-dev fonts-noto-cjk
+  qt6-base-dev libgl-dev fonts-noto-cjk fonts-noto-color-emoji
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 openssl minisign zip xvfb xauth
-  g++-mingw-w64-x86-64-posix
+  python3 openssl minisign zip xvfb xauth time e2fsprogs
+  g++-mingw-w64-x86-64-posix clang clang-tidy clang-format libclang-rt-14-dev
 )
 
 missing=()
