@@ -17,7 +17,8 @@ int main() {
   QApplication app(argc, argv);
   auto root = zeq::window::build_window(zeq::window::default_seams());
   root->show();
-  while (!root->windowHandle() || !root->windowHandle()->isExposed()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!root->windowHandle() || !root->windowHandle()->isExposed())
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   root->repaint();  // the pane's text drawn before the clock is read
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

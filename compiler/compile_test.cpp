@@ -56,6 +56,16 @@ TEST_F(DataRoot, CompileComposesTheThreeFiles) {
   EXPECT_EQ(compile_env({"game"}, "데모", root).rule_count, 1u);
 }
 
+TEST_F(DataRoot, EveryCompileSeesTheFilesAsTheyAreNow) {
+  EXPECT_EQ(compile_env({"web"}, "N", root).rule_count, 2u);
+  put("config/rules.yaml", "rules:\n  - {id: a, level: user, rule: 규칙 A, why: 이유}\n");
+  EXPECT_EQ(compile_env({"web"}, "N", root).rule_count, 1u);
+  put("config/rules.yaml", "rules:\n  - {id: b, level: user, rule: 규칙 B, why: 이유}\n");  // same length
+  EXPECT_NE(compile_env({"web"}, "N", root).files[0].second.find("규칙 B"), std::string::npos);
+  put("config/rules.yaml", "rules: [");
+  EXPECT_THROW(compile_env({"web"}, "N", root), std::runtime_error);
+}
+
 TEST_F(DataRoot, EcosystemMapSplitsAtTheFirstColon) {
   const EcosystemMap eco = ecosystem_map(Value::parse(R"([
     {"id": "two", "ecosystem": "partial:a:b"},

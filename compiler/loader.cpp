@@ -6,6 +6,8 @@
 #include "compiler/shape.hpp"
 #include "compiler/text_file.hpp"
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,11 +30,30 @@ Value parse_json_file(std::string_view text, std::string_view shown) {
 namespace {
 
 // The top-level map of a YAML data file; an empty document counts as an empty map.
+// load_yaml of the exact text it was given last time for the same file. The YAML scanner
+// reads only about 10 MB/s, and the window compiles on every preview; the file itself is
+// still read on every compile, so an edit shows at once.
+Value parse_yaml_memo(const fs::path& path, std::string text) {
+  struct Parsed {
+    std::string text;
+    Value doc;
+  };
+  static std::mutex lock;
+  static std::map<fs::path, Parsed> last;
+  {
+    std::lock_guard guard(lock);
+    if (auto it = last.find(path); it != last.end() && it->second.text == text) return it->second.doc;
+  }
+  Value doc = olvek::load_yaml(text);
+  std::lock_guard guard(lock);
+  last.insert_or_assign(path, Parsed{std::move(text), doc});
+  return doc;
+}
+
 Value load_yaml_map(const fs::path& root, std::string_view file) {
-  const std::string text = read_text_file(root / file, file);
   Value doc;
   try {
-    doc = olvek::load_yaml(text);
+    doc = parse_yaml_memo(root / file, read_text_file(root / file, file));
   } catch (const olvek::YamlError& e) {
     throw std::runtime_error(std::string(file) + ": " + e.what());
   }
