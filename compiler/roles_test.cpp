@@ -32,19 +32,19 @@ TEST(RolesFor, CrossRolesFollowTheTraits) {
     extra.insert(always.begin(), always.end());
     return extra;
   };
+  // monetized, accounts, backend, multiplayer
   struct Case {
-    Profile profile;
+    bool m, a, b, mp;
     std::set<std::string> want;
   };
   const std::vector<Case> cases = {
-      {{"web", false, false, false, false}, always},
-      {{"web", false, false, false, true}, with({"x-server", "x-platform"})},
-      {{"web", false, false, true, false}, with({"x-server", "x-platform", "x-liveops"})},
-      {{"web", false, true, false, false}, with({"x-server", "x-platform", "x-compliance", "x-liveops"})},
-      {{"web", true, false, false, false},
-       with({"x-server", "x-platform", "x-compliance", "x-monetization", "x-liveops"})},
+      {false, false, false, false, always},
+      {false, false, false, true, with({"x-server", "x-platform"})},
+      {false, false, true, false, with({"x-server", "x-platform", "x-liveops"})},
+      {false, true, false, false, with({"x-server", "x-platform", "x-compliance", "x-liveops"})},
+      {true, false, false, false, with({"x-server", "x-platform", "x-compliance", "x-monetization", "x-liveops"})},
   };
-  for (const auto& c : cases) EXPECT_EQ(cross_names(c.profile), c.want);
+  for (const auto& c : cases) EXPECT_EQ(cross_names({"web", c.m, c.a, c.b, c.mp}), c.want);
 }
 
 TEST(RolesFor, DomainOrderIsFixedWhateverTheKeyOrder) {
