@@ -1,18 +1,54 @@
 #include "update/http.hpp"
 
 #include "platform/launch.hpp"
+#include "platform/platform.hpp"
 
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace zeq::update {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl is loaded on first use rather than linked: its thirty-odd libraries would cost
+// every start of zeq-env about 4 ms, and only the update check and the update need them.
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_strerror) easy_strerror;
+};
+
+const CurlApi& curl() {
+  static const CurlApi api = [] {
+    CurlApi a{};
+    std::string error;
+    const auto load = [&](auto& fn, const char* name) {
+      if (!error.empty()) return;
+      const auto found = platform::library_function(ZEQ_LIBCURL, name, error);
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(found);
+    };
+    load(a.global_init, "curl_global_init");
+    load(a.easy_init, "curl_easy_init");
+    load(a.easy_cleanup, "curl_easy_cleanup");
+    load(a.easy_setopt, "curl_easy_setopt");
+    load(a.easy_getinfo, "curl_easy_getinfo");
+    load(a.easy_perform, "curl_easy_perform");
+    load(a.easy_strerror, "curl_easy_strerror");
+    if (!error.empty()) throw std::runtime_error("통신 라이브러리(libcurl)를 불러올 수 없음: " + error);
+    a.global_init(CURL_GLOBAL_DEFAULT);
+    return a;
+  }();
+  return api;
+}
 
 struct Transfer {
   const HttpRequest* req;
@@ -47,7 +83,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
   auto& t = *static_cast<Transfer*>(user);
   const auto now = Clock::now();
   curl_off_t connected = 0;
-  curl_easy_getinfo(t.curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+  curl().easy_getinfo(t.curl, CURLINFO_APPCONNECT_TIME_T, &connected);
   if (connected == 0 || dlnow != t.last_dlnow) {
     t.last_dlnow = dlnow;
     t.last_arrival = now;
@@ -58,11 +94,6 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
     return 1;
   }
   return 0;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string seconds_text(std::chrono::milliseconds ms) {
@@ -97,44 +128,43 @@ std::string describe(CURLcode rc, const Transfer& t, long status) {
     case CURLE_FILESIZE_EXCEEDED:
       return "받을 파일이 너무 큼 (" + std::to_string(t.req->max_bytes) + "바이트 초과)";
     default:
-      return std::string("통신 오류: ") + curl_easy_strerror(rc);
+      return std::string("통신 오류: ") + curl().easy_strerror(rc);
   }
 }
 
 }  // namespace
 
 void http_get(const HttpRequest& req, const std::function<bool(std::string_view)>& sink) {
-  global_init();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  const CurlApi& api = curl();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(api.easy_init(), api.easy_cleanup);
   if (!handle) throw std::runtime_error("통신 준비 실패 (libcurl)");
   CURL* c = handle.get();
   Transfer t{&req, &sink, c};
 
-  curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!req.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, req.ca_file.c_str());
-  if (platform::use_native_ca_store())
-    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-  if (!req.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_limit.count()));
-  if (req.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_bytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(c, CURLOPT_URL, req.url.c_str());
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!req.ca_file.empty()) api.easy_setopt(c, CURLOPT_CAINFO, req.ca_file.c_str());
+  if (platform::use_native_ca_store()) api.easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  if (!req.user_agent.empty()) api.easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
+  api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_limit.count()));
+  if (req.max_bytes) api.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_bytes));
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  api.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = api.easy_perform(c);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (rc != CURLE_OK) throw std::runtime_error(describe(rc, t, status));
   if (status < 200 || status > 299) throw std::runtime_error("서버 응답 HTTP " + std::to_string(status));
 }
