@@ -119,9 +119,8 @@ void generate(const Window& w) {
     box(w, BoxKind::critical, "오류", "대상 폴더를 선택하세요.");
     return;
   }
-  const CompileResult result = in_frame("compile_env", [&] {
-    return compiler::compile_env(profile(w), utf8(w.name->text()), w.seams.data_root);
-  });
+  const CompileResult result = in_frame(
+      "compile_env", [&] { return compiler::compile_env(profile(w), utf8(w.name->text()), w.seams.data_root); });
   const std::vector<std::string> written =
       in_frame("write_env", [&] { return compiler::write_env(to_path(target), result); });
 

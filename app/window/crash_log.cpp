@@ -88,13 +88,17 @@ std::string last_code_points(std::string_view text, std::size_t count) {
   return std::string(text.substr(start));
 }
 
-std::filesystem::path crash_log_path() { return (platform::temp_dir() / "zeq-env-error.log").make_preferred(); }
+std::filesystem::path crash_log_path() {
+  return (platform::temp_dir() / "zeq-env-error.log").make_preferred();
+}
 
 void write_crash_log(std::string_view report) {
   std::string text;
   for (char c : report) {
-    if (c == '\n') text += platform::native_line_ending();
-    else text += c;
+    if (c == '\n')
+      text += platform::native_line_ending();
+    else
+      text += c;
   }
   platform::replace_file_no_follow(crash_log_path(), text);
 }

@@ -23,9 +23,8 @@ std::exception_ptr failure_of(F fn) {
 }
 
 TEST(FailureReport, ListsTheCallsPassedAndEndsWithKindAndMessage) {
-  const auto nested = failure_of([] {
-    in_frame("outer", [] { in_frame("inner", [] { throw std::out_of_range("bad index"); }); });
-  });
+  const auto nested =
+      failure_of([] { in_frame("outer", [] { in_frame("inner", [] { throw std::out_of_range("bad index"); }); }); });
   EXPECT_EQ(failure_report(nested), std::string(HEADER) + "  outer\n  inner\nstd::out_of_range: bad index\n");
   EXPECT_EQ(failure_line(nested), "std::out_of_range: bad index");
 
@@ -56,8 +55,10 @@ class CrashReport : public WindowTest {
     log_ = temp_ / "zeq-env-error.log";
   }
   void TearDown() override {
-    if (saved_tmpdir_) ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (saved_tmpdir_)
+      ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     WindowTest::TearDown();
   }
 

@@ -28,7 +28,8 @@
 namespace {
 
 // Lets the window system map and paint the window, until `done` holds or `ms` pass.
-void settle(int ms, const std::function<bool()>& done = [] { return false; }) {
+void settle(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ms && !done()) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -38,9 +38,8 @@ void show(const std::shared_ptr<Window>& w, const Value& manifest) {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  w->upd_msg = new QLabel(qtext("🔔 새 버전 v" + text_of(get(manifest, "version")) + " 있음 — " +
-                                text_of(get(manifest, "notes", ""))),
-                          bar);
+  w->upd_msg = new QLabel(
+      qtext("🔔 새 버전 v" + text_of(get(manifest, "version")) + " 있음 — " + text_of(get(manifest, "notes", ""))), bar);
   w->upd_msg->setObjectName(QStringLiteral("upd_msg"));
   layout->addWidget(w->upd_msg);
   auto* button = new QPushButton(QStringLiteral("업데이트"), bar);

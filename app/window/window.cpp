@@ -107,9 +107,15 @@ QPushButton* button(QWidget* parent, std::string_view text, const char* object_n
 
 void production_box(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
   switch (kind) {
-    case BoxKind::information: QMessageBox::information(parent, title, text); break;
-    case BoxKind::warning: QMessageBox::warning(parent, title, text); break;
-    case BoxKind::critical: QMessageBox::critical(parent, title, text); break;
+    case BoxKind::information:
+      QMessageBox::information(parent, title, text);
+      break;
+    case BoxKind::warning:
+      QMessageBox::warning(parent, title, text);
+      break;
+    case BoxKind::critical:
+      QMessageBox::critical(parent, title, text);
+      break;
   }
 }
 
@@ -135,21 +141,19 @@ void add_text(QPlainTextEdit* area, std::string_view text) {
 }
 
 Profile profile(const Window& w) {
-  return Profile{utf8(w.plat->currentText()), w.flags[0]->isChecked(), w.flags[1]->isChecked(),
-                 w.flags[2]->isChecked(), w.flags[3]->isChecked()};
+  return Profile{utf8(w.plat->currentText()), w.flags[0]->isChecked(), w.flags[1]->isChecked(), w.flags[2]->isChecked(),
+                 w.flags[3]->isChecked()};
 }
 
 void preview(const Window& w, bool append) {
-  const CompileResult result = in_frame("compile_env", [&] {
-    return compiler::compile_env(profile(w), utf8(w.name->text()), w.seams.data_root);
-  });
+  const CompileResult result = in_frame(
+      "compile_env", [&] { return compiler::compile_env(profile(w), utf8(w.name->text()), w.seams.data_root); });
   if (!append) w.out->clear();
-  std::string text = "\n직종 " + std::to_string(result.roles.size()) + "개 · 규칙 " +
-                     std::to_string(result.rule_count) + "개\n";
+  std::string text =
+      "\n직종 " + std::to_string(result.roles.size()) + "개 · 규칙 " + std::to_string(result.rule_count) + "개\n";
   for (const RoleEntry& role : result.roles) {
     text += "  " + text_of(role.icon) + " " + text_of(role.name) + " (" +
-            std::string(compiler::domain_label(role.domain)) + ") — " + std::to_string(role.skills.size()) +
-            "스킬\n";
+            std::string(compiler::domain_label(role.domain)) + ") — " + std::to_string(role.skills.size()) + "스킬\n";
   }
   text += "\n";
   text += HINT_LINE;
@@ -188,8 +192,7 @@ std::unique_ptr<QWidget> build_window(const WindowSeams& seams) {
   w->column = col;
 
   // 1, 2: headings.
-  QLabel* heading = add_label_row(
-      col, frm, "ZEQ — 프로젝트 환경 컴파일러  v" + std::string(build::PROGRAM_VERSION));
+  QLabel* heading = add_label_row(col, frm, "ZEQ — 프로젝트 환경 컴파일러  v" + std::string(build::PROGRAM_VERSION));
   QFont heading_font = heading->font();
   heading_font.setPointSize(14);
   heading_font.setBold(true);
@@ -237,7 +240,9 @@ std::unique_ptr<QWidget> build_window(const WindowSeams& seams) {
   w->plat->setMinimumContentsLength(7);
   w->plat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   add_in_row(row, w->plat, 4, 4);
-  add_in_row(row, new QLabel(QStringLiteral("(최종 출시까지 필요한 직종을 다 잡습니다 — MVP는 그 안에 포함)"), prow_plat), 4, 4);
+  add_in_row(row,
+             new QLabel(QStringLiteral("(최종 출시까지 필요한 직종을 다 잡습니다 — MVP는 그 안에 포함)"), prow_plat), 4,
+             4);
   row->addStretch(1);
 
   // 8: the four traits.

@@ -65,8 +65,12 @@ struct Window {
   std::shared_ptr<Mailbox> mailbox;
 };
 
-inline QString qtext(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string utf8(const QString& s) { return s.toStdString(); }
+inline QString qtext(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string utf8(const QString& s) {
+  return s.toStdString();
+}
 inline std::filesystem::path to_path(const QString& s) {
   const std::string u = s.toStdString();
   return std::filesystem::path(std::u8string(u.begin(), u.end()));

@@ -26,19 +26,23 @@ QString preview_of(std::string_view count, const std::vector<std::string_view>& 
   return q(text + "\n" + std::string(HINT));
 }
 
-const QString WEB = preview_of("직종 4개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬",
-                                                       "  🖥️ 프론트엔드 (웹) — 2스킬", "  🚀 출시 (횡단) — 1스킬"});
+const QString WEB =
+    preview_of("직종 4개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬",
+                                       "  🖥️ 프론트엔드 (웹) — 2스킬", "  🚀 출시 (횡단) — 1스킬"});
 const QString WEB_BACKEND =
-    preview_of("직종 5개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬", "  🖥️ 프론트엔드 (웹) — 2스킬",
+    preview_of("직종 5개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬",
+                                       "  🖥️ 프론트엔드 (웹) — 2스킬",
                                        "  🗄️ 서버 (횡단) — 1스킬", "  🚀 출시 (횡단) — 1스킬"});
 const QString GAME = preview_of("직종 4개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬",
                                                         "  🎮 게임 디자인 (게임) — 1스킬", "  🚀 출시 (횡단) — 1스킬"});
 const QString GAME_MONETIZED =
-    preview_of("직종 6개 · 규칙 3개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬", "  🎮 게임 디자인 (게임) — 1스킬",
-                                       "  🗄️ 서버 (횡단) — 1스킬", "  🚀 출시 (횡단) — 1스킬", "  💰 수익화 (횡단) — 1스킬"});
+    preview_of("직종 6개 · 규칙 3개",
+               {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬", "  🎮 게임 디자인 (게임) — 1스킬",
+                "  🗄️ 서버 (횡단) — 1스킬", "  🚀 출시 (횡단) — 1스킬", "  💰 수익화 (횡단) — 1스킬"});
 const QString APP_MONETIZED =
-    preview_of("직종 6개 · 규칙 2개", {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬", "  📱 모바일 (앱) — 1스킬",
-                                       "  🗄️ 서버 (횡단) — 1스킬", "  🚀 출시 (횡단) — 1스킬", "  💰 수익화 (횡단) — 1스킬"});
+    preview_of("직종 6개 · 규칙 2개",
+               {"  🧭 기획 (공통) — 2스킬", "   QA (공통) — 0스킬", "  📱 모바일 (앱) — 1스킬",
+                "  🗄️ 서버 (횡단) — 1스킬", "  🚀 출시 (횡단) — 1스킬", "  💰 수익화 (횡단) — 1스킬"});
 
 const QString NO_TOOL = QStringLiteral("codex/claude 없음 — [AI 분석] 누르면 수동(복사·붙여넣기) 안내");
 
@@ -96,11 +100,11 @@ TEST_F(Window, OpensWithTheInitialFormAndTheFirstPreview) {
   // The texts of the fixed labels and buttons, and the rows in their order.
   std::vector<QString> labels;
   for (QLabel* label : root->findChildren<QLabel*>()) labels.push_back(label->text());
-  for (const char* text : {"ZEQ — 프로젝트 환경 컴파일러  v0.2.0",
-                           "① 뭘 만들고 싶은지 적으면 ② AI가 분석해 직종·규칙·환경을 세팅합니다.",
-                           "뭘 만들고 싶어?  (예: 스팀 출시 2D 로그라이크, 프리미엄, 온라인 리더보드)",
-                           "── AI가 추론한 프로필 (필요하면 수정) ──", "플랫폼",
-                           "(최종 출시까지 필요한 직종을 다 잡습니다 — MVP는 그 안에 포함)", "프로젝트명", "대상 폴더"}) {
+  for (const char* text :
+       {"ZEQ — 프로젝트 환경 컴파일러  v0.2.0", "① 뭘 만들고 싶은지 적으면 ② AI가 분석해 직종·규칙·환경을 세팅합니다.",
+        "뭘 만들고 싶어?  (예: 스팀 출시 2D 로그라이크, 프리미엄, 온라인 리더보드)",
+        "── AI가 추론한 프로필 (필요하면 수정) ──", "플랫폼",
+        "(최종 출시까지 필요한 직종을 다 잡습니다 — MVP는 그 안에 포함)", "프로젝트명", "대상 폴더"}) {
     EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromUtf8(text)), labels.end()) << text;
   }
   EXPECT_EQ(find<QPushButton>("ana_btn")->text(), "② AI 분석");
@@ -233,10 +237,11 @@ TEST_F(Window, AnalyzeWithoutAToolShowsThePromptToRunByHand) {
   open();
   find<QPlainTextEdit>("desc")->setPlainText("\n  스팀 출시 2D 로그라이크\n멀티 없음  \n");
   click("ana_btn");
-  EXPECT_EQ(out(), q("codex가 없어 자동 분석 불가.\n"
-                     "아래 프롬프트를 복사 → Claude/codex에 붙여넣고, 나온 JSON을 맨 아래 칸에 붙여넣고 [붙여넣기 적용].\n"
-                     "\n") +
-                       q(inference::build_infer_prompt("스팀 출시 2D 로그라이크\n멀티 없음")));
+  EXPECT_EQ(out(),
+            q("codex가 없어 자동 분석 불가.\n"
+              "아래 프롬프트를 복사 → Claude/codex에 붙여넣고, 나온 JSON을 맨 아래 칸에 붙여넣고 [붙여넣기 적용].\n"
+              "\n") +
+                q(inference::build_infer_prompt("스팀 출시 2D 로그라이크\n멀티 없음")));
   EXPECT_EQ(find<QLabel>("status")->text(), NO_TOOL);
   EXPECT_TRUE(find<QPushButton>("ana_btn")->isEnabled());
   EXPECT_TRUE(boxes_.empty());
@@ -248,9 +253,11 @@ constexpr std::string_view WAIT_FOR_GO =
     "n=0; while [ ! -e \"$here/go\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n";
 
 TEST_F(Window, AnalysisRunsTheToolInTheBackgroundAndAppliesItsAnswer) {
-  tool("codex", std::string(WAIT_FOR_GO) +
-                    R"(echo 'thinking... {"platform": "game", "monetized": 1, "name": "던전", "summary": "로그라이크", "emphasis": ["코어 루프"]}')"
-                    "\n");
+  tool(
+      "codex",
+      std::string(WAIT_FOR_GO) +
+          R"(echo 'thinking... {"platform": "game", "monetized": 1, "name": "던전", "summary": "로그라이크", "emphasis": ["코어 루프"]}')"
+          "\n");
   open();
   find<QPlainTextEdit>("desc")->setPlainText("  스팀 로그라이크  ");
   click("ana_btn");
@@ -274,7 +281,8 @@ TEST_F(Window, AnalysisRunsTheToolInTheBackgroundAndAppliesItsAnswer) {
 
 TEST_F(Window, AnalysisWithoutAnAnswerReportsItInTheStatusLine) {
   tool("codex", "echo 'no idea'\n");
-  tool("claude", R"(echo '{"platform": "desktop"}')" "\n");
+  tool("claude", R"(echo '{"platform": "desktop"}')"
+                 "\n");
   open();
   find<QPlainTextEdit>("desc")->setPlainText("뭔가");
   click("ana_btn");
@@ -287,7 +295,8 @@ TEST_F(Window, AnalysisWithoutAnAnswerReportsItInTheStatusLine) {
 }
 
 TEST_F(Window, AnswerArrivingAfterTheWindowClosedIsDropped) {
-  tool("codex", std::string(WAIT_FOR_GO) + R"(echo '{"platform": "game"}')" "\ntouch \"$here/finished\"\n");
+  tool("codex", std::string(WAIT_FOR_GO) + R"(echo '{"platform": "game"}')"
+                                           "\ntouch \"$here/finished\"\n");
   open();
   find<QPlainTextEdit>("desc")->setPlainText("게임");
   click("ana_btn");
@@ -300,7 +309,8 @@ TEST_F(Window, AnswerArrivingAfterTheWindowClosedIsDropped) {
 }
 
 TEST_F(Window, ClosingTheWindowDoesNotWaitForTheAssistant) {
-  tool("codex", std::string(WAIT_FOR_GO) + R"(echo '{"platform": "game"}')" "\ntouch \"$here/finished\"\n");
+  tool("codex", std::string(WAIT_FOR_GO) + R"(echo '{"platform": "game"}')"
+                                           "\ntouch \"$here/finished\"\n");
   QTimer::singleShot(0, [&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (top->objectName() != "root" || !top->isVisible()) continue;
@@ -321,8 +331,8 @@ TEST_F(Window, ClosingTheWindowDoesNotWaitForTheAssistant) {
 TEST_F(Window, GenerateRefusesAMissingTarget) {
   open();
   write_file(tmp_ / "a-file", "x");
-  for (const std::string& target : {std::string(), std::string("   "), (tmp_ / "nowhere").string(),
-                                    (tmp_ / "a-file").string()}) {
+  for (const std::string& target :
+       {std::string(), std::string("   "), (tmp_ / "nowhere").string(), (tmp_ / "a-file").string()}) {
     boxes_.clear();
     find<QLineEdit>("target")->setText(q(target));
     click("gen_btn");

@@ -49,7 +49,9 @@ inline std::optional<std::string> read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Runs the event loop until `done` holds or `ms` have passed; true when it holds.
 inline bool wait_until(const std::function<bool()>& done, int ms = 10000) {
