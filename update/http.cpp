@@ -34,6 +34,7 @@ const CurlApi& curl() {
     const auto load = [&](auto& fn, const char* name) {
       if (!error.empty()) return;
       const auto found = platform::library_function(ZEQ_LIBCURL, name, error);
+      if (!found && error.empty()) error = std::string(name) + ": not found";
       fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(found);
     };
     load(a.global_init, "curl_global_init");
@@ -43,7 +44,9 @@ const CurlApi& curl() {
     load(a.easy_getinfo, "curl_easy_getinfo");
     load(a.easy_perform, "curl_easy_perform");
     load(a.easy_strerror, "curl_easy_strerror");
-    if (!error.empty()) throw std::runtime_error("통신 라이브러리(libcurl)를 불러올 수 없음: " + error);
+    const bool complete = a.global_init && a.easy_init && a.easy_cleanup && a.easy_setopt && a.easy_getinfo &&
+                          a.easy_perform && a.easy_strerror;
+    if (!complete) throw std::runtime_error("통신 라이브러리(libcurl)를 불러올 수 없음: " + error);
     a.global_init(CURL_GLOBAL_DEFAULT);
     return a;
   }();
