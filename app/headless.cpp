@@ -38,7 +38,7 @@ int run_headless(const Options& opts, const std::filesystem::path& data_root) {
   std::cout << role_summary(result) << std::flush;
 
   if (!opts.target.empty()) {
-    const std::filesystem::path target(std::u8string(opts.target.begin(), opts.target.end()));
+    const std::filesystem::path target = path_from_utf8(opts.target);
     const auto written = compiler::write_env(target, result);
     std::string line = "작성: ";
     for (std::size_t i = 0; i < written.size(); ++i) line += (i ? ", " : "") + written[i];

@@ -33,7 +33,7 @@ CompileResult compile_env(const Profile& profile, std::string_view name, const f
 std::vector<std::string> write_env(const fs::path& target, const CompileResult& result) {
   std::vector<std::string> written;
   for (const auto& [relative, text] : result.files) {
-    const fs::path file = target / fs::path(std::u8string(relative.begin(), relative.end()));
+    const fs::path file = target / path_from_utf8(relative);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec)

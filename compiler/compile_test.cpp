@@ -1,11 +1,9 @@
 #include "compiler/compile.hpp"
 #include "compiler/loader.hpp"
 #include "compiler/text_file.hpp"
+#include "tests/test_files.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <random>
 
 namespace zeq::compiler {
 namespace {
@@ -16,9 +14,7 @@ namespace fs = std::filesystem;
 class DataRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("zeq-compile-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "config");
-    fs::create_directories(root / "40_Skills");
+    root = testing::make_temp_dir("zeq-compile-");
     put("config/roles.json", R"({"domains": {"common": {"roles": [{"name": "기획", "icon": "🧭",
       "skills": [{"skill": "prd", "name": "요구사항"}, {"skill": "ui"}]}]},
       "cross": {"roles": [{"id": "x-release", "name": "출시", "icon": "🚀", "skills": []}]}}})");
@@ -31,14 +27,8 @@ class DataRoot : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void put(const std::string& rel, const std::string& bytes) {
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel, std::ios::binary) << bytes;
-  }
-  static std::string bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void put(const std::string& rel, const std::string& bytes) { testing::write_file(root / rel, bytes); }
+  static std::string bytes(const fs::path& p) { return testing::file_bytes(p); }
 
   fs::path root;
 };

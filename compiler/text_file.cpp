@@ -19,6 +19,10 @@ std::string path_text(const fs::path& path) {
   return std::string(u8.begin(), u8.end());
 }
 
+fs::path path_from_utf8(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string read_file_bytes(const fs::path& path, std::string_view shown) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes;

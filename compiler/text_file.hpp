@@ -10,6 +10,9 @@ namespace zeq {
 // A path as UTF-8 text, for messages and output lines.
 std::string path_text(const std::filesystem::path& path);
 
+// The path that UTF-8 text names (also on Windows, where narrow text is not UTF-8).
+std::filesystem::path path_from_utf8(std::string_view text);
+
 // The file's bytes; throws std::runtime_error naming `shown` when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& path, std::string_view shown);
 

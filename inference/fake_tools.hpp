@@ -2,6 +2,8 @@
 // Test support: a temporary folder that stands alone on PATH and holds fake `codex` /
 // `claude` scripts. Each script records its arguments (one per line) and its standard
 // input beside itself, so a test can compare the exact command line and prompt bytes.
+#include "tests/test_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,21 +18,8 @@ namespace zeq::inference::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "zeq-infer-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
-inline void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zeq::testing::read_file;
+using zeq::testing::write_file;
 
 // What every fake tool does first; `$here` is its folder, `$me` its name.
 inline constexpr std::string_view TOOL_PROLOGUE =
@@ -46,7 +35,7 @@ inline constexpr std::string_view READ_STDIN = "cat > \"$here/$me.stdin\"\n";
 class FakeTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = make_temp_dir();
+    root_ = zeq::testing::make_temp_dir("zeq-infer-");
     tools_ = root_ / "tools";
     fs::create_directory(tools_);
     if (const char* path = std::getenv("PATH")) saved_path_ = path;

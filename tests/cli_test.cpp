@@ -12,7 +12,7 @@ const fs::path DATA = fs::path(ZEQ_TEST_DATA) / "program";
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fresh_temp_dir("zeq-cli-");
+    dir = make_temp_dir("zeq-cli-");
     exe = make_program_folder(dir / "prog", ZEQ_ENV_BIN, DATA);
     work = dir / "work";
     fs::create_directories(work);
@@ -99,26 +99,26 @@ TEST_F(Cli, WrittenFilesAreTheCompiledTexts) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("작성: CLAUDE.md, .claude/settings.json, ZEQ_SETUP.md → a/b/c\n")) << r.out;
   const CompileResult expected = compiler::compile_env({"web", false, false, true, false}, "웹 데모", DATA);
-  for (const auto& [rel, text] : expected.files) EXPECT_EQ(read_bytes(work / "a/b/c" / rel), text) << rel;
+  for (const auto& [rel, text] : expected.files) EXPECT_EQ(file_bytes(work / "a/b/c" / rel), text) << rel;
 }
 
 TEST_F(Cli, ThreeRunsKeepOneGenerationOfBackups) {
   for (const std::string name : {"one", "two", "three"}) {
     ASSERT_EQ(run({"--headless", "--name", name, "--target", "proj"}).status, 0);
   }
-  EXPECT_TRUE(read_bytes(work / "proj/CLAUDE.md").starts_with("# CLAUDE.md — three\n"));
-  EXPECT_TRUE(read_bytes(work / "proj/CLAUDE.md.bak").starts_with("# CLAUDE.md — two\n"));
-  EXPECT_TRUE(read_bytes(work / "proj/ZEQ_SETUP.md.bak").starts_with("# two — "));
+  EXPECT_TRUE(file_bytes(work / "proj/CLAUDE.md").starts_with("# CLAUDE.md — three\n"));
+  EXPECT_TRUE(file_bytes(work / "proj/CLAUDE.md.bak").starts_with("# CLAUDE.md — two\n"));
+  EXPECT_TRUE(file_bytes(work / "proj/ZEQ_SETUP.md.bak").starts_with("# two — "));
   EXPECT_TRUE(fs::exists(work / "proj/.claude/settings.json.bak"));
 }
 
 TEST_F(Cli, NonUtf8ExistingFileFailsAndWritesNothing) {
-  write_bytes(work / "proj/CLAUDE.md", "\xC3\x28 broken");
+  write_file(work / "proj/CLAUDE.md", "\xC3\x28 broken");
   const RunResult r = run({"--headless", "--target", "proj"});
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.out, GAME_SUMMARY) << "the summary comes before the write; no written line";
   EXPECT_NE(r.err.find("CLAUDE.md"), std::string::npos) << r.err;
-  EXPECT_EQ(read_bytes(work / "proj/CLAUDE.md"), "\xC3\x28 broken");
+  EXPECT_EQ(file_bytes(work / "proj/CLAUDE.md"), "\xC3\x28 broken");
   EXPECT_FALSE(fs::exists(work / "proj/.claude"));
   EXPECT_FALSE(fs::exists(work / "proj/ZEQ_SETUP.md"));
 }
@@ -134,14 +134,14 @@ TEST_F(Cli, MalformedDataFilesFailBeforeAnyOutput) {
       {"config/rules.yaml", "rules: \"\xFF\"\n"},
   };
   for (const auto& [file, bytes] : cases) {
-    const std::string original = read_bytes(dir / "prog" / file);
-    write_bytes(dir / "prog" / file, bytes);
+    const std::string original = file_bytes(dir / "prog" / file);
+    write_file(dir / "prog" / file, bytes);
     const RunResult r = run({"--headless", "--target", "proj"});
     EXPECT_NE(r.status, 0) << file;
     EXPECT_EQ(r.out, "") << file;
     EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(work / "proj")) << file;
-    write_bytes(dir / "prog" / file, original);
+    write_file(dir / "prog" / file, original);
   }
   fs::remove(dir / "prog/config/rules.yaml");
   const RunResult missing = run({"--headless"});
@@ -153,13 +153,13 @@ TEST_F(Cli, RegistryIsOptional) {
   fs::remove(dir / "prog/40_Skills/registry.yaml");
   const RunResult r = run({"--headless", "--platform", "web", "--target", "p"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_bytes(work / "p/ZEQ_SETUP.md").find("/plugin install"), std::string::npos);
+  EXPECT_EQ(file_bytes(work / "p/ZEQ_SETUP.md").find("/plugin install"), std::string::npos);
 }
 
 TEST_F(Cli, ProgramFolderIsRelocatable) {
   // A copy of the program folder reads its own data wherever it is started from.
   fs::copy(dir / "prog", dir / "moved", fs::copy_options::recursive);
-  write_bytes(dir / "moved/config/roles.json", "{}");
+  write_file(dir / "moved/config/roles.json", "{}");
   const RunResult moved = run_program(dir / "moved/zeq-env", {"--headless"}, work);
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(moved.out, "직종 0개 · 규칙 3개\n");

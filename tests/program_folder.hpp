@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/test_files.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,22 +25,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-inline std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-inline fs::path fresh_temp_dir(const std::string& prefix) {
-  fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  return dir;
-}
 
 // Runs `exe` with `args` in `cwd`; `env` entries ("NAME=value") replace or extend the
 // environment. Standard input is empty.
@@ -78,8 +64,8 @@ inline RunResult run_program(const fs::path& exe, const std::vector<std::string>
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
   posix_spawn_file_actions_destroy(&fa);
-  r.out = read_bytes(out_file);
-  r.err = read_bytes(err_file);
+  r.out = file_bytes(out_file);
+  r.err = file_bytes(err_file);
   fs::remove(out_file);
   fs::remove(err_file);
   return r;
@@ -89,7 +75,7 @@ inline RunResult run_program(const fs::path& exe, const std::vector<std::string>
 inline fs::path make_program_folder(const fs::path& dir, const fs::path& exe, const fs::path& data) {
   fs::create_directories(dir);
   fs::copy_file(exe, dir / "zeq-env", fs::copy_options::overwrite_existing);
-  write_bytes(dir / "zeq-env.packaged", "packaged\n");
+  write_file(dir / "zeq-env.packaged", "packaged\n");
   fs::copy(data, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   return dir / "zeq-env";
 }

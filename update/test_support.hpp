@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/test_files.hpp"
 // Test support: a test CA, certificates made with openssl, the HTTPS server of
 // tests/https_server.py on 127.0.0.1, minisign key pairs, and zip archives written with
 // libzip. Made once per test process, removed at its end.
@@ -38,8 +39,7 @@ void run(const std::string& command);
 // A fresh empty folder inside the fixture's folder.
 std::filesystem::path fresh_dir(std::string_view name);
 
-// Reads a whole file.
-std::string file_bytes(const std::filesystem::path& path);
+using zeq::testing::file_bytes;
 
 enum class EntryKind { file, stored, directory, symlink, encrypted };
 

@@ -21,10 +21,6 @@ bool all_dots_or_blanks(std::string_view c) {
   return c.find_first_not_of(". ") == std::string_view::npos;
 }
 
-fs::path utf8_path(const std::string& s) {
-  return fs::path(std::u8string(s.begin(), s.end()));
-}
-
 std::string zip_message(zip_error_t* e) {
   return zip_error_strerror(e);
 }
@@ -116,7 +112,7 @@ void unpack_zip(const fs::path& archive, const fs::path& dest, const UnpackLimit
 
     const std::string rel = entry_path(name);
     if (rel.empty()) continue;
-    const fs::path rel_path = utf8_path(rel);
+    const fs::path rel_path = path_from_utf8(rel);
     const fs::path target = dest / rel_path;
     refuse_links_on_the_way(dest, rel_path);
     if (name.back() == '/' || name.back() == '\\') {

@@ -2,6 +2,7 @@
 // What the window's operations share: its widgets, the seams, and the way results come
 // back from background threads. Only the window's own sources include this.
 #include "app/window/window.hpp"
+#include "compiler/text_file.hpp"
 #include "compiler/types.hpp"
 
 #include <QMetaObject>
@@ -72,8 +73,7 @@ inline std::string utf8(const QString& s) {
   return s.toStdString();
 }
 inline std::filesystem::path to_path(const QString& s) {
-  const std::string u = s.toStdString();
-  return std::filesystem::path(std::u8string(u.begin(), u.end()));
+  return path_from_utf8(s.toStdString());
 }
 
 // Appends at the end of a text area without moving its view.

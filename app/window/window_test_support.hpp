@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/test_files.hpp"
 // Test support: a window built on a copy of the test data, with its boxes and directory
 // chooser answered by the test, and a folder alone on PATH for fake assistant tools.
 #include "app/window/window.hpp"
@@ -32,21 +33,11 @@ struct Box {
   QString text;
 };
 
+using zeq::testing::read_file;
+using zeq::testing::write_file;
+
 inline fs::path make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "zeq-window-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
-inline void write_file(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return zeq::testing::make_temp_dir("zeq-window-");
 }
 
 inline QString q(std::string_view s) {
